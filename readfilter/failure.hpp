@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace readfilter {
+
+// One line on standard error: "program: path: reason", the reason being the
+// system's text for `errorNumber`.
+void ReportFailure(std::string_view program, std::string_view path, int errorNumber);
+
+// One line on standard error: "program: message".
+void ReportMessage(std::string_view program, std::string_view message);
+
+}  // namespace readfilter

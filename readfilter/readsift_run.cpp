@@ -1,0 +1,93 @@
+#include "readsift_run.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+#include "entry.hpp"
+#include "failure.hpp"
+#include "line_reader.hpp"
+#include "record_appender.hpp"
+#include "whole_tests.hpp"
+
+namespace readfilter {
+
+namespace {
+
+struct Settings {
+    std::string inputPath;
+    std::int32_t minAtPercent;
+    std::int32_t maxAtPercent;
+    std::int32_t minLength;
+    std::int32_t minQuality;
+    std::string outputPath;
+};
+
+// Reads the input four lines at a time and appends each kept record at once.
+int FilterRecords(std::string_view program, const Settings& settings, int input)
+{
+    LineReader reader{.readSome = ReadDescriptor, .source = &input};
+    Entry entry;
+    std::string* const slots[] = {&entry.header, &entry.sequence, &entry.separator, &entry.quality};
+    int position = 0;
+    std::uint64_t sequenceLength = 0;
+    bool drop = false;
+    for (;;) {
+        const ReadOutcome outcome = ReadLine(reader, *slots[position]);
+        if (outcome == ReadOutcome::End)
+            return 0;
+        if (outcome == ReadOutcome::Failed) {
+            ReportFailure(program, settings.inputPath, reader.error);
+            return 1;
+        }
+        if (position == 1) {
+            sequenceLength = entry.sequence.size();
+            drop = whole::CheckReadParameters(entry.sequence, settings.minAtPercent,
+                                              settings.maxAtPercent, settings.minLength,
+                                              sequenceLength);
+        } else if (position == 3 && !drop &&
+                   !whole::CheckReadQuality(entry.quality, settings.minQuality, sequenceLength)) {
+            if (const int error = AppendRecord(settings.outputPath, entry); error != 0) {
+                ReportFailure(program, settings.outputPath, error);
+                return 1;
+            }
+        }
+        position = (position + 1) % 4;
+    }
+}
+
+}  // namespace
+
+int RunReadsift(std::string_view program, Overflow overflow, int argc, char** argv)
+{
+    if (argc < 7) {
+        ReportMessage("usage", std::string(program) +
+                                   " INPUT MIN_AT_PERCENT MAX_AT_PERCENT MIN_LENGTH MIN_QUALITY OUTPUT");
+        return 2;
+    }
+    std::string inputPath = argv[1];
+    try {
+        const Settings settings{std::move(inputPath),
+                                ConvertWholeNumber(argv[2], overflow),
+                                ConvertWholeNumber(argv[3], overflow),
+                                ConvertWholeNumber(argv[4], overflow),
+                                ConvertWholeNumber(argv[5], overflow),
+                                argv[6]};
+        const int input = ::open(settings.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input < 0) {
+            ReportFailure(program, settings.inputPath, errno);
+            return 1;
+        }
+        const int status = FilterRecords(program, settings, input);
+        ::close(input);
+        return status;
+    } catch (const std::bad_alloc&) {
+        ReportFailure(program, argv[1], ENOMEM);
+        return 1;
+    }
+}
+
+}  // namespace readfilter
