@@ -1,1 +1,182 @@
-// placeholder, being written
+#include "readsift_macos_run.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "decimal_tests.hpp"
+#include "failure.hpp"
+#include "line_reader.hpp"
+
+namespace readfilter {
+
+namespace {
+
+struct Settings {
+    std::string inputPath;
+    double minAtPercent;
+    double maxAtPercent;
+    double minLength;
+    double minQuality;
+    std::string outputPath;
+};
+
+// The kept records as one byte stream, newlines included, cut into chunks of
+// fixed size. A string per line would cost more in overhead than short FASTQ
+// lines hold; fixed chunks waste at most the tail of the last one.
+inline constexpr std::size_t kKeptChunk = 1024 * 1024;
+
+struct KeptRecords {
+    std::vector<std::unique_ptr<char[]>> chunks;
+    std::size_t lastUsed = kKeptChunk;
+};
+
+void AppendKept(KeptRecords& kept, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        if (kept.lastUsed == kKeptChunk) {
+            // Not value-initialised: pages are touched only as they fill.
+            kept.chunks.emplace_back(new char[kKeptChunk]);
+            kept.lastUsed = 0;
+        }
+        const std::size_t part = std::min(size, kKeptChunk - kept.lastUsed);
+        std::memcpy(kept.chunks.back().get() + kept.lastUsed, bytes, part);
+        kept.lastUsed += part;
+        bytes += part;
+        size -= part;
+    }
+}
+
+void KeepRecord(KeptRecords& kept, const std::string (&slots)[4])
+{
+    for (const std::string& line : slots) {
+        AppendKept(kept, line.data(), line.size());
+        AppendKept(kept, "\n", 1);
+    }
+}
+
+// Reads the whole input four lines at a time. Returns 0, or the errno of the
+// failed read.
+int CollectRecords(const Settings& settings, int input, KeptRecords& kept)
+{
+    LineReader reader{.readSome = ReadDescriptor, .source = &input};
+    std::string slots[4];
+    int position = 0;
+    bool drop = false;
+    for (;;) {
+        const ReadOutcome outcome = ReadLine(reader, slots[position]);
+        if (outcome == ReadOutcome::End)
+            return 0;
+        if (outcome == ReadOutcome::Failed)
+            return reader.error;
+        if (position == 1) {
+            drop = decimal::CheckReadParameters(slots[1], settings.minAtPercent,
+                                                settings.maxAtPercent, settings.minLength);
+        } else if (position == 3 && !drop &&
+                   !decimal::CheckReadQuality(slots[3], settings.minQuality)) {
+            KeepRecord(kept, slots);
+        }
+        position = (position + 1) % 4;
+    }
+}
+
+int WriteFully(int descriptor, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(descriptor, bytes, size);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (wrote == 0)
+            return EIO;
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+// Creates or truncates the output and writes the kept records one chunk per
+// write. Returns 0, or the errno of the first failure, the close included.
+int WriteKept(const std::string& path, const KeptRecords& kept)
+{
+    const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t i = 0; i < kept.chunks.size() && error == 0; ++i) {
+        const bool last = i + 1 == kept.chunks.size();
+        error = WriteFully(output, kept.chunks[i].get(), last ? kept.lastUsed : kKeptChunk);
+    }
+    if (::close(output) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+int FilterFile(std::string_view program, const Settings& settings)
+{
+    const int input = ::open(settings.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        ReportFailure(program, settings.inputPath, errno);
+        return 1;
+    }
+    KeptRecords kept;
+    int error = 0;
+    try {
+        error = CollectRecords(settings, input, kept);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    // The input is closed before the output is opened, so both may name one file.
+    ::close(input);
+    if (error != 0) {
+        kept.chunks.clear();  // gives the report room to be built
+        ReportFailure(program, settings.inputPath, error);
+        return 1;
+    }
+    if (const int writeError = WriteKept(settings.outputPath, kept); writeError != 0) {
+        ReportFailure(program, settings.outputPath, writeError);
+        return 1;
+    }
+    return 0;
+}
+
+// strtod in the "C" locale, which this program never leaves, follows atof's
+// rules and has defined behaviour for out-of-range text.
+double ConvertDecimal(const char* text)
+{
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+int RunReadsiftMacos(std::string_view program, int argc, char** argv)
+{
+    if (argc < 7) {
+        ReportMessage("usage", std::string(program) +
+                                   " INPUT MIN_AT_PERCENT MAX_AT_PERCENT MIN_LENGTH MIN_QUALITY OUTPUT");
+        return 2;
+    }
+    try {
+        const Settings settings{argv[1],
+                                ConvertDecimal(argv[2]),
+                                ConvertDecimal(argv[3]),
+                                ConvertDecimal(argv[4]),
+                                ConvertDecimal(argv[5]),
+                                argv[6]};
+        return FilterFile(program, settings);
+    } catch (const std::bad_alloc&) {
+        ReportFailure(program, argv[1], ENOMEM);
+        return 1;
+    }
+}
+
+}  // namespace readfilter
