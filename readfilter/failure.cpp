@@ -39,4 +39,10 @@ void ReportMessage(std::string_view program, std::string_view message)
     WriteLine(std::move(text));
 }
 
+void ReportUsage(std::string_view program)
+{
+    ReportMessage("usage", std::string(program) +
+                               " INPUT MIN_AT_PERCENT MAX_AT_PERCENT MIN_LENGTH MIN_QUALITY OUTPUT");
+}
+
 }  // namespace readfilter

@@ -11,4 +11,7 @@ void ReportFailure(std::string_view program, std::string_view path, int errorNum
 // One line on standard error: "program: message".
 void ReportMessage(std::string_view program, std::string_view message);
 
+// The read filter's usage line: "usage: program INPUT ... OUTPUT".
+void ReportUsage(std::string_view program);
+
 }  // namespace readfilter

@@ -14,6 +14,7 @@
 #include "decimal_tests.hpp"
 #include "failure.hpp"
 #include "line_reader.hpp"
+#include "write_all.hpp"
 
 namespace readfilter {
 
@@ -87,23 +88,6 @@ int CollectRecords(const Settings& settings, int input, KeptRecords& kept)
     }
 }
 
-int WriteFully(int descriptor, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t wrote = ::write(descriptor, bytes, size);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (wrote == 0)
-            return EIO;
-        bytes += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-    return 0;
-}
-
 // Creates or truncates the output and writes the kept records one chunk per
 // write. Returns 0, or the errno of the first failure, the close included.
 int WriteKept(const std::string& path, const KeptRecords& kept)
@@ -114,7 +98,9 @@ int WriteKept(const std::string& path, const KeptRecords& kept)
     int error = 0;
     for (std::size_t i = 0; i < kept.chunks.size() && error == 0; ++i) {
         const bool last = i + 1 == kept.chunks.size();
-        error = WriteFully(output, kept.chunks[i].get(), last ? kept.lastUsed : kKeptChunk);
+        iovec chunk{kept.chunks[i].get(), last ? kept.lastUsed : kKeptChunk};
+        std::size_t written = 0;
+        error = WriteAll(output, &chunk, 1, written);
     }
     if (::close(output) != 0 && error == 0)
         error = errno;
@@ -161,8 +147,7 @@ double ConvertDecimal(const char* text)
 int RunReadsiftMacos(std::string_view program, int argc, char** argv)
 {
     if (argc < 7) {
-        ReportMessage("usage", std::string(program) +
-                                   " INPUT MIN_AT_PERCENT MAX_AT_PERCENT MIN_LENGTH MIN_QUALITY OUTPUT");
+        ReportUsage(program);
         return 2;
     }
     try {

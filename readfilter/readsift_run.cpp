@@ -64,8 +64,7 @@ int FilterRecords(std::string_view program, const Settings& settings, int input)
 int RunReadsift(std::string_view program, Overflow overflow, int argc, char** argv)
 {
     if (argc < 7) {
-        ReportMessage("usage", std::string(program) +
-                                   " INPUT MIN_AT_PERCENT MAX_AT_PERCENT MIN_LENGTH MIN_QUALITY OUTPUT");
+        ReportUsage(program);
         return 2;
     }
     std::string inputPath = argv[1];

@@ -3,40 +3,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
+
+#include "write_all.hpp"
 
 namespace readfilter {
 
 namespace {
-
-// Writes every byte of `parts`, resuming after short writes. Returns the
-// errno of a failure, 0 when all was written; `written` counts what went out.
-int WriteAll(int descriptor, iovec* parts, int count, std::size_t& written)
-{
-    while (count > 0) {
-        const ssize_t wrote = ::writev(descriptor, parts, count);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (wrote == 0)
-            return EIO;
-        written += static_cast<std::size_t>(wrote);
-        auto left = static_cast<std::size_t>(wrote);
-        while (count > 0 && left >= parts->iov_len) {
-            left -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
-            parts->iov_len -= left;
-        }
-    }
-    return 0;
-}
 
 // Cuts the written part of a failed record off the end of the file again, so
 // no partial record follows the whole ones. Only the failure path pays for it.
