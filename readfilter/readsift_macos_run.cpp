@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,10 +33,28 @@ struct Settings {
 // The kept records as one byte stream, newlines included, cut into chunks of
 // fixed size. A string per line would cost more in overhead than short FASTQ
 // lines hold; fixed chunks waste at most the tail of the last one.
-inline constexpr std::size_t kKeptChunk = 1024 * 1024;
+inline constexpr std::size_t kKeptChunk = 2 * 1024 * 1024;
+
+struct FreeChunk {
+    void operator()(char* chunk) const { std::free(chunk); }
+};
+using Chunk = std::unique_ptr<char[], FreeChunk>;
+
+// Fresh memory costs a page fault per page; where the system offers large
+// pages, an aligned chunk takes one fault instead of hundreds.
+Chunk NewChunk()
+{
+    void* memory = std::aligned_alloc(kKeptChunk, kKeptChunk);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    static_cast<void>(::madvise(memory, kKeptChunk, MADV_HUGEPAGE));
+#endif
+    return Chunk(static_cast<char*>(memory));
+}
 
 struct KeptRecords {
-    std::vector<std::unique_ptr<char[]>> chunks;
+    std::vector<Chunk> chunks;
     std::size_t lastUsed = kKeptChunk;
 };
 
@@ -43,8 +62,7 @@ void AppendKept(KeptRecords& kept, const char* bytes, std::size_t size)
 {
     while (size > 0) {
         if (kept.lastUsed == kKeptChunk) {
-            // Not value-initialised: pages are touched only as they fill.
-            kept.chunks.emplace_back(new char[kKeptChunk]);
+            kept.chunks.push_back(NewChunk());
             kept.lastUsed = 0;
         }
         const std::size_t part = std::min(size, kKeptChunk - kept.lastUsed);
