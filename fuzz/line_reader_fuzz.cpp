@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunkSize = bufferSize != 0 ? bufferSize : readfilter::kReadChunk;
     readfilter::LineReader reader{.readSome = ReadChunk,
                                   .source = &source,
-                                  .chunk = std::make_unique<char[]>(chunkSize),
+                                  .chunk = std::make_unique_for_overwrite<char[]>(chunkSize),
                                   .chunkSize = chunkSize};
 
     std::string line;
