@@ -59,6 +59,11 @@ struct Split {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const Split& split, std::ostream* os)
+{
+    *os << split.name;
+}
+
 class LineReaderTest : public ::testing::TestWithParam<Split> {};
 
 TEST_P(LineReaderTest, SplitsAtTheNewlineByteOnlyWhateverTheChunkSize)

@@ -16,6 +16,11 @@ struct Conversion {
     std::int32_t exact;    // readsift-portable
 };
 
+void PrintTo(const Conversion& c, std::ostream* os)
+{
+    *os << c.text;
+}
+
 class WholeNumberTest : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(WholeNumberTest, ConvertsLikeAtoiWithEachOverflowRule)

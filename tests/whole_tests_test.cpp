@@ -29,6 +29,11 @@ struct SequenceCase {
     std::optional<std::uint64_t> sequenceLength = std::nullopt;  // the line's size when absent
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(SequenceTest, DropsOnLengthAndShareWindow)
@@ -86,6 +91,11 @@ struct QualityCase {
     std::uint64_t sequenceLength;
     bool drop;
 };
+
+void PrintTo(const QualityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class QualityTest : public ::testing::TestWithParam<QualityCase> {};
 
