@@ -3,58 +3,38 @@
 # million rows, with an awk one-liner over the same file for comparison.
 # Targets: at least 3 times the awk rate, peak resident memory under 4 MiB.
 #
-# usage: bench/bintally_bench.sh BUILD_DIR
-# Needs /usr/bin/time (Debian package "time") for the peak memory; without it
-# the peak is sampled from /proc while bintally runs, which can miss the top.
+# usage: bench/bintally_bench.sh [BUILD_DIR]      (default: build/release)
+# Needs bintally and bench/make_table built in BUILD_DIR.
+# Environment: BENCH_DIR  scratch directory (default: a fresh one in $TMPDIR
+#                         or /tmp)
+#              REPEATS    rounds, the fastest of each timing counts (default 3)
+#              ROWS       rows in the table (default 10000000)
+# Peak memory: see bench/lib.sh; polled from /proc, it can miss the top.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
-build=${1:?usage: bintally_bench.sh BUILD_DIR}
+build=${1:-$bench_root/build/release}
+repeats=${REPEATS:-3}
+rows=${ROWS:-10000000}
+
+need_built "$build" bintally bench/make_table
 bintally=$build/bintally
 make_table=$build/bench/make_table
-rows=10000000
-runs=3
-for program in "$bintally" "$make_table"; do
-    [[ -x $program ]] || { echo "bintally_bench: $program: not built" >&2; exit 1; }
-done
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch bintally_bench
 table=$scratch/table.csv
 "$make_table" "$rows" "$table"
 cat "$table" > /dev/null  # both programs then read from the page cache
 
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
+# The two programs take turns so that a busy machine slows both alike.
+for ((round = 0; round < repeats; round++)); do
+    measure "$bintally" "$table"
+    keep_best bintally
+    mv "$scratch/stdout" "$scratch/report"
 
-# Peak resident memory in KiB of "$@" run with standard output to $scratch/out.
-peak_kib() {
-    if [[ -x /usr/bin/time ]]; then
-        /usr/bin/time -f %M -o "$scratch/peak" "$@" > "$scratch/out"
-        cat "$scratch/peak"
-        return
-    fi
-    "$@" > "$scratch/out" &
-    local pid=$! peak=0 seen
-    while seen=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) && [[ -n $seen ]]; do
-        peak=$seen
-        sleep 0.005
-    done
-    wait "$pid"
-    echo "$peak"
-}
-
-# The best of $runs wall-clock times, in microseconds; the two programs take
-# turns so that a busy machine slows both alike.
-best_bintally=0 best_awk=0
-for _ in $(seq "$runs"); do
-    start=$(now_us)
-    "$bintally" "$table" > "$scratch/report"
-    took=$(( $(now_us) - start ))
-    (( best_bintally == 0 || took < best_bintally )) && best_bintally=$took
-
-    start=$(now_us)
-    awk -F, 'NR>1{t[int($1)]+=$2} END{for (k in t) s += t[k]; print s}' "$table" > "$scratch/awk_sum"
-    took=$(( $(now_us) - start ))
-    (( best_awk == 0 || took < best_awk )) && best_awk=$took
+    measure awk -F, 'NR>1{t[int($1)]+=$2} END{for (k in t) s += t[k]; print s}' "$table"
+    keep_best awk
+    mv "$scratch/stdout" "$scratch/awk_sum"
 done
 
 # Both must have counted the same rows.
@@ -64,14 +44,14 @@ if [[ $report_sum != "$(cat "$scratch/awk_sum")" ]]; then
     exit 1
 fi
 
-peak=$(peak_kib "$bintally" "$table")
-if [[ -x /usr/bin/time ]]; then how="/usr/bin/time"; else how="sampled VmHWM; install the time package for an exact figure"; fi
+if [[ $peak_by == proc ]]; then how="sampled VmHWM; install the time package for an exact figure"; else how="/usr/bin/time"; fi
 awk_name=$(readlink -f "$(command -v awk)")
+speedup=$(ratio "$best_ns_awk" "$best_ns_bintally")
+peak=$best_kib_bintally
 
-awk -v rows="$rows" -v b="$best_bintally" -v a="$best_awk" -v peak="$peak" -v how="$how" -v awkname="$awk_name" 'BEGIN {
-    printf "table:          %d rows\n", rows
-    printf "bintally:       %.3f s, %.2f million rows/s\n", b / 1e6, rows / b
-    printf "awk (%s): %.3f s, %.2f million rows/s\n", awkname, a / 1e6, rows / a
-    printf "ratio:          %.2fx (target at least 3x): %s\n", a / b, (a / b >= 3 ? "met" : "MISSED")
-    printf "peak memory:    %d KiB (%.2f MiB, %s; target under 4 MiB): %s\n", peak, peak / 1024, how, (peak < 4096 ? "met" : "MISSED")
-}'
+# Rows per nanosecond times 1000 is millions of rows per second.
+echo "table:          $rows rows"
+echo "bintally:       $(seconds "$best_ns_bintally") s, $(ratio $((rows * 1000)) "$best_ns_bintally") million rows/s"
+echo "awk ($awk_name): $(seconds "$best_ns_awk") s, $(ratio $((rows * 1000)) "$best_ns_awk") million rows/s"
+echo "ratio:          ${speedup}x (target at least 3x): $(verdict "$speedup" 3 ">=")"
+echo "peak memory:    $peak KiB ($(mib "$peak") MiB, $how; target under 4 MiB): $(verdict "$peak" 4096 "<")"

@@ -12,75 +12,26 @@
 #              REPEATS    rounds, the best of each timing counts (default 5)
 #              RECORDS    records of the main input (default 1000000)
 #              PROGRAM    program in BUILD_DIR to measure (default readsift)
-# Peak memory comes from GNU time (/usr/bin/time, Debian package "time");
-# without it, VmHWM is polled from /proc, which also blurs the timings a
-# little.
+# Peak memory: see bench/lib.sh.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$bench_root/build/release}
 repeats=${REPEATS:-5}
 records=${RECORDS:-1000000}
 program=${PROGRAM:-readsift}
 length=150
 big_factor=4
 
+need_built "$build" "$program" bench/make_fastq bench/append_floor
 filter=$build/$program
 make_fastq=$build/bench/make_fastq
 append_floor=$build/bench/append_floor
-for tool in "$filter" "$make_fastq" "$append_floor"; do
-    if [[ ! -x $tool ]]; then
-        echo "missing $tool; build it with:" >&2
-        echo "  cmake --build $build --target $program make_fastq append_floor" >&2
-        exit 2
-    fi
-done
 
-scratch=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/readsift_bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+make_scratch readsift_bench
 input=$scratch/in.fq
 big_input=$scratch/big.fq
 output=$scratch/out.fq
-
-# Sets run_ns (wall time) and run_kib (peak resident set) for one run of "$@";
-# its standard output goes to $scratch/stdout.
-measure() {
-    local start end
-    if [[ -x /usr/bin/time ]]; then
-        start=$(date +%s%N)
-        /usr/bin/time -f %M -o "$scratch/peak" "$@" >"$scratch/stdout"
-        end=$(date +%s%N)
-        run_kib=$(tail -n 1 "$scratch/peak")
-    else
-        local pid key value
-        run_kib=0
-        start=$(date +%s%N)
-        "$@" >"$scratch/stdout" &
-        pid=$!
-        # Builtins only, so the polling steals little time from the run.
-        while kill -0 "$pid" 2>/dev/null; do
-            while read -r key value _; do
-                if [[ $key == VmHWM: ]]; then run_kib=$value; fi
-            done <"/proc/$pid/status" 2>/dev/null || true
-            sleep 0.005
-        done
-        wait "$pid"
-        end=$(date +%s%N)
-    fi
-    run_ns=$((end - start))
-}
-
-# Keeps the fastest time and the highest peak of each label across rounds.
-declare -A best_ns best_kib
-keep_best() {
-    local label=$1
-    if [[ -z ${best_ns[$label]:-} ]] || ((run_ns < best_ns[$label])); then best_ns[$label]=$run_ns; fi
-    if [[ -z ${best_kib[$label]:-} ]] || ((run_kib > best_kib[$label])); then best_kib[$label]=$run_kib; fi
-}
-
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v v="$1" -v t="$2" -v op="$3" 'BEGIN { ok = op == "<=" ? v <= t : v < t; print ok ? "met" : "MISSED" }'; }
 
 # Thresholds documented in make_fastq.cpp.
 keep_nothing=(101 102 0 0)
@@ -91,7 +42,7 @@ judge_all=(0 101 0 100)
 echo "program      $filter"
 echo "scratch      $scratch ($(df -T "$scratch" | awk 'NR == 2 { print $2 }'))"
 "$make_fastq" "$records" "$length" "$input"
-bytes=$(stat -c %s "$input")
+bytes=$(file_bytes "$input")
 echo "input        $records records of $length bases, $bytes bytes"
 wc -l "$input" >/dev/null  # page cache warm for every timed run
 
@@ -118,7 +69,7 @@ for ((round = 0; round < repeats; round++)); do
     keep_best t50
     if ((kept == 0)); then
         kept=$(($(wc -l <"$output") / 4))
-        record_bytes=$((($(stat -c %s "$output") + kept / 2) / kept))
+        record_bytes=$((($(file_bytes "$output") + kept / 2) / kept))
     fi
 
     rm -f "$output"
@@ -144,25 +95,25 @@ throughput() {
 }
 per_kept() { awk -v ns="$1" -v k="$kept" 'BEGIN { printf "%.0f", ns / k }'; }
 
-t0=${best_ns[t0]}
-t50=${best_ns[t50]}
-zero_ratio=$(ratio "$t0" "${best_ns[wc]}")
+t0=$best_ns_t0
+t50=$best_ns_t50
+zero_ratio=$(ratio "$t0" "$best_ns_wc")
 kept_ns=$(per_kept $((t50 - t0)))
-judge_ns=$(per_kept $((best_ns[tq] - t0)))
-call_ns=$(per_kept "${best_ns[floor]}")
+judge_ns=$(per_kept $((best_ns_tq - t0)))
+call_ns=$(per_kept "$best_ns_floor")
 kept_ratio=$(ratio "$kept_ns" "$call_ns")
-peak_kib=$(printf '%s\n' "${best_kib[t0]}" "${best_kib[t50]}" "$big_t0_kib" "$big_t50_kib" |
+peak_kib=$(printf '%s\n' "$best_kib_t0" "$best_kib_t50" "$big_t0_kib" "$big_t50_kib" |
     sort -n | tail -n 1)
-peak_mib=$(awk -v k="$peak_kib" 'BEGIN { printf "%.2f", k / 1024 }')
+peak_mib=$(mib "$peak_kib")
 
 echo
 echo "best of $repeats rounds              seconds"
-echo "wc -l                       $(seconds "${best_ns[wc]}")  $(throughput "${best_ns[wc]}")"
+echo "wc -l                       $(seconds "$best_ns_wc")  $(throughput "$best_ns_wc")"
 echo "keep nothing                $(seconds "$t0")  $(throughput "$t0")"
-echo "keep nothing, judge quality $(seconds "${best_ns[tq]}")  $(throughput "${best_ns[tq]}")"
+echo "keep nothing, judge quality $(seconds "$best_ns_tq")  $(throughput "$best_ns_tq")"
 echo "keep ~50%                   $(seconds "$t50")  $(throughput "$t50")"
 echo "  kept $kept records of $record_bytes bytes on average"
-echo "bare appends, as many       $(seconds "${best_ns[floor]}")"
+echo "bare appends, as many       $(seconds "$best_ns_floor")"
 echo "keep ~50%, ${big_factor}x input         $(seconds "$big_t50_ns")  (one run)"
 echo
 echo "keep nothing / wc -l        $zero_ratio   (target <= 3)     $(verdict "$zero_ratio" 3 "<=")"
@@ -170,11 +121,11 @@ echo "cost per kept record        $kept_ns ns, bare append $call_ns ns"
 echo "  of which judging quality  $judge_ns ns (every record's, spread over the kept)"
 echo "  ratio to the floor        $kept_ratio   (target <= 1.2)   $(verdict "$kept_ratio" 1.2 "<=")"
 echo "peak memory, KiB            keep nothing  keep ~50%"
-printf '  %-25s %12s %10s\n' "$records records" "${best_kib[t0]}" "${best_kib[t50]}"
+printf '  %-25s %12s %10s\n' "$records records" "$best_kib_t0" "$best_kib_t50"
 printf '  %-25s %12s %10s\n' "$((records * big_factor)) records" "$big_t0_kib" "$big_t50_kib"
 echo "  highest                   $peak_mib MiB   (target < 8)   $(verdict "$peak_mib" 8 "<")"
 # A few pages of slack: the resident set of one run varies a little.
-if ((big_t0_kib > best_kib[t0] + 256 || big_t50_kib > best_kib[t50] + 256)); then
+if ((big_t0_kib > best_kib_t0 + 256 || big_t50_kib > best_kib_t50 + 256)); then
     echo "  across input sizes        grows   MISSED"
 else
     echo "  across input sizes        flat    met"
