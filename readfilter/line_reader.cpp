@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace readfilter {
@@ -16,7 +17,9 @@ ssize_t ReadDescriptor(void* source, char* into, std::size_t room)
     }
 }
 
-ReadOutcome ReadLine(LineReader& reader, std::string& line)
+namespace {
+
+ReadOutcome ReadInto(LineReader& reader, std::string& line)
 {
     if (line.capacity() > kRetainedLineRoom)
         std::string().swap(line);
@@ -46,6 +49,19 @@ ReadOutcome ReadLine(LineReader& reader, std::string& line)
         reader.begin = 0;
         reader.end = static_cast<std::size_t>(got);
         reader.exhausted = got == 0;
+    }
+}
+
+}  // namespace
+
+ReadOutcome ReadLine(LineReader& reader, std::string& line)
+{
+    // A line too long to hold is a failed read, like any other.
+    try {
+        return ReadInto(reader, line);
+    } catch (const std::bad_alloc&) {
+        reader.error = ENOMEM;
+        return ReadOutcome::Failed;
     }
 }
 

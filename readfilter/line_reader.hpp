@@ -35,8 +35,8 @@ enum class ReadOutcome { Line, End, Failed };
 ssize_t ReadDescriptor(void* source, char* into, std::size_t room);
 
 // Reads the bytes up to the next newline into `line`, without the newline.
-// A last line without a newline is still a line; a failed read is told apart
-// from the end of the input.
+// A last line without a newline is still a line; a failed read (ENOMEM for a
+// line that memory cannot hold) is told apart from the end of the input.
 ReadOutcome ReadLine(LineReader& reader, std::string& line);
 
 }  // namespace readfilter

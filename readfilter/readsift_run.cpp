@@ -67,9 +67,8 @@ int RunReadsift(std::string_view program, Overflow overflow, int argc, char** ar
         ReportUsage(program);
         return 2;
     }
-    std::string inputPath = argv[1];
     try {
-        const Settings settings{std::move(inputPath),
+        const Settings settings{argv[1],
                                 ConvertWholeNumber(argv[2], overflow),
                                 ConvertWholeNumber(argv[3], overflow),
                                 ConvertWholeNumber(argv[4], overflow),
