@@ -1,9 +1,11 @@
 #include "bin_rows.hpp"
+#include "error_line.hpp"
 #include "table_lines.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -12,41 +14,44 @@
 
 namespace {
 
-constexpr const char* kProgram = "bintally";
+constexpr std::string_view kProgram = "bintally";
 
-// One line on standard error: "bintally: where: reason".
+// "bintally: where: reason", `where` shown escaped.
 void ReportFailure(std::string_view where, std::string_view reason)
 {
-    std::string text(kProgram);
-    text.append(": ").append(where).append(": ").append(reason).push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    binning::ErrorLine line;
+    binning::Append(line, kProgram);
+    binning::Append(line, ": ");
+    binning::AppendShown(line, where);
+    binning::Append(line, ": ");
+    binning::Append(line, reason);
+    binning::Finish(line);
 }
 
-// A field may hold any byte but the newline; control bytes are shown escaped
-// so that the message stays one readable line.
-std::string ShowField(std::string_view field)
+// "bintally: path: line N: value ... is above 99, the last bin edge", or the
+// same for a count.
+void ReportRowFault(std::string_view tablePath, binning::RowFault fault, std::string_view row,
+                    std::int64_t lineNumber)
 {
-    std::string shown;
-    for (const char byte : field) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x20 || code == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
-            shown.append(escaped);
-        } else {
-            shown.push_back(byte);
-        }
+    const binning::RowTexts texts = binning::SplitRow(row);
+    char number[24];
+    const auto converted = std::to_chars(number, number + sizeof number, lineNumber);
+    binning::ErrorLine line;
+    binning::Append(line, kProgram);
+    binning::Append(line, ": ");
+    binning::AppendShown(line, tablePath);
+    binning::Append(line, ": line ");
+    binning::Append(line, std::string_view(number, static_cast<std::size_t>(converted.ptr - number)));
+    if (fault == binning::RowFault::ValueAboveLastEdge) {
+        binning::Append(line, ": value ");
+        binning::AppendShown(line, texts.valueText);
+        binning::Append(line, " is above 99, the last bin edge");
+    } else {
+        binning::Append(line, ": count ");
+        binning::AppendShown(line, texts.countText);
+        binning::Append(line, " is above 2147483647");
     }
-    return shown;
-}
-
-std::string DescribeFault(binning::RowFault fault, std::string_view line, std::int64_t lineNumber)
-{
-    const binning::RowTexts texts = binning::SplitRow(line);
-    std::string text = "line " + std::to_string(lineNumber) + ": ";
-    if (fault == binning::RowFault::ValueAboveLastEdge)
-        return text + "value " + ShowField(texts.valueText) + " is above 99, the last bin edge";
-    return text + "count " + ShowField(texts.countText) + " is above 2147483647";
+    binning::Finish(line);
 }
 
 bool WriteAll(int descriptor, const std::string& bytes)
@@ -69,12 +74,17 @@ bool WriteAll(int descriptor, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG and is reported,
+    // where the signal would end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
-        std::fputs("usage: bintally TABLE\n", stderr);
+        binning::ErrorLine line;
+        binning::Append(line, "usage: bintally TABLE");
+        binning::Finish(line);
         return 2;
     }
-    const std::string tablePath = argv[1];
-    const int table = ::open(tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string_view tablePath = argv[1];
+    const int table = ::open(argv[1], O_RDONLY | O_CLOEXEC);
     if (table < 0) {
         ReportFailure(tablePath, std::strerror(errno));
         return 1;
@@ -82,16 +92,16 @@ int main(int argc, char** argv)
 
     binning::Bins bins = binning::MakeBins();
     std::int64_t lineNumber = 0;
-    binning::RowFault fault = binning::RowFault::None;
-    std::string faultText;
+    bool rowFault = false;
     const int readError = binning::ForEachLine(table, binning::kTableBuffer, [&](std::string_view line) {
         // The first line is the header and is never split.
         if (lineNumber++ == 0)
             return true;
-        fault = binning::TallyRow(line, bins);
+        const binning::RowFault fault = binning::TallyRow(line, bins);
         if (fault == binning::RowFault::None)
             return true;
-        faultText = DescribeFault(fault, line, lineNumber);
+        ReportRowFault(tablePath, fault, line, lineNumber);
+        rowFault = true;
         return false;
     });
     ::close(table);
@@ -99,10 +109,8 @@ int main(int argc, char** argv)
         ReportFailure(tablePath, std::strerror(readError));
         return 1;
     }
-    if (fault != binning::RowFault::None) {
-        ReportFailure(tablePath, faultText);
+    if (rowFault)
         return 1;
-    }
 
     if (!WriteAll(STDOUT_FILENO, binning::FormatReport(bins)) || ::close(STDOUT_FILENO) != 0) {
         ReportFailure("standard output", std::strerror(errno));

@@ -171,7 +171,7 @@ TEST(TallyRow, RejectsValuesAboveTheLastEdgeAndCountsAboveTheLimit)
         {"100,99999999999", RowFault::ValueAboveLastEdge},
         {"7,2147483648", RowFault::CountTooLarge},
         {"7,99999999999999999999999999", RowFault::CountTooLarge},
-        {"99,4294967303", RowFault::CountTooLarge},  // 7 once wrapped at 32 bits
+        {"99,4294967303", RowFault::CountTooLarge},  // its low 32 bits are 7
     };
     for (const FaultCase& c : cases) {
         Bins bins = binning::MakeBins();

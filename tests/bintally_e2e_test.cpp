@@ -116,16 +116,18 @@ TEST(Bintally, AnInputThatCannotBeReadGivesNoReport)
     ScratchDir scratch;
     const struct {
         std::string path;
+        std::string shown;  // as the message names it
         int errorNumber;
     } cases[] = {
-        {scratch.Path("missing.csv"), ENOENT},
-        {"", ENOENT},
-        {scratch.root.string(), EISDIR},
+        {scratch.Path("missing.csv"), scratch.Path("missing.csv"), ENOENT},
+        {scratch.Path("no\nsuch\x7f.csv"), scratch.Path("no\\x0asuch\\x7f.csv"), ENOENT},
+        {"", "", ENOENT},
+        {scratch.root.string(), scratch.root.string(), EISDIR},
     };
     for (const auto& c : cases) {
         const RunResult run = RunProgram(BINTALLY_PATH, {c.path});
         EXPECT_EQ(run.status, 1) << c.path;
-        EXPECT_EQ(run.err, "bintally: " + c.path + ": " + std::strerror(c.errorNumber) + "\n");
+        EXPECT_EQ(run.err, "bintally: " + c.shown + ": " + std::strerror(c.errorNumber) + "\n");
         EXPECT_EQ(run.out, "") << c.path;
     }
 }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,21 +235,13 @@ protected:
                           command.stdoutPath);
     }
 
-    // Runs `command` with its files limited to `bytes`.
+    // Runs `command` with its files limited to `bytes` and SIGXFSZ at its
+    // default action, which ends a program that does not set it aside itself.
     RunResult RunWithFileSizeLimit(std::size_t bytes, const Command& command)
     {
-        // Ignored here, ignored in the child: the write past the limit then
-        // comes back short and the next one fails with EFBIG, instead of the
-        // signal ending the program.
-        struct sigaction ignore {};
-        struct sigaction previous {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &previous);
         std::vector<std::string> arguments = {"--fsize=" + std::to_string(bytes), "--", command.program};
         arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
-        const RunResult result = RunProgram(Prlimit(), arguments, command.stdoutPath);
-        ::sigaction(SIGXFSZ, &previous, nullptr);
-        return result;
+        return RunProgram(Prlimit(), arguments, command.stdoutPath);
     }
 
     std::string in = Path("in.fq");
@@ -368,18 +359,17 @@ class ReadsiftLimited : public LimitedResource, public ::testing::WithParamInter
 
 TEST_P(ReadsiftLimited, ShortWriteIsTakenBackToTheLastWholeRecord)
 {
-    // The file may grow to the middle of the third record: that record's
+    // The file may grow to the middle of the second record: that record's
     // write comes back short and the rest of it cannot be written.
     const std::vector<std::string> records = Records(5, 100);
     const std::string earlier = "from an earlier run\n";
     WriteFile(in, Join(records));
     WriteFile(out, earlier);
-    const RunResult result = RunWithFileSizeLimit(
-        earlier.size() + records[0].size() + records[1].size() + records[2].size() / 2,
-        {GetParam().path, {in, "0", "101", "0", "30", out}, ""});
+    const RunResult result = RunWithFileSizeLimit(earlier.size() + records[0].size() + records[1].size() / 2,
+                                                  {GetParam().path, {in, "0", "101", "0", "30", out}, ""});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, Message(GetParam().name, out, Reason(EFBIG)));
-    EXPECT_EQ(ReadFile(out), earlier + Join(records, 2));
+    EXPECT_EQ(ReadFile(out), earlier + Join(records, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ReadsiftLimited, kAppendingBuilds, BuildName);
@@ -443,12 +433,16 @@ class ReadsiftMacosLimited : public LimitedResource {};
 
 TEST_F(ReadsiftMacosLimited, ShortWriteIsReported)
 {
+    // Also in place, where the input is then cut short: the message says so.
     const std::vector<std::string> records = Records(50, 100);
-    WriteFile(in, Join(records));
-    const RunResult result =
-        RunWithFileSizeLimit(1000, {READSIFT_MACOS_PATH, {in, "0", "101", "0", "30", out}, ""});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, Message("readsift-macos", out, Reason(EFBIG)));
+    for (const std::string& output : {out, in}) {
+        SCOPED_TRACE(output);
+        WriteFile(in, Join(records));
+        const RunResult result =
+            RunWithFileSizeLimit(1000, {READSIFT_MACOS_PATH, {in, "0", "101", "0", "30", output}, ""});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, Message("readsift-macos", output, Reason(EFBIG)));
+    }
 }
 
 // ---- bintally: a report only after the whole table was read ----
