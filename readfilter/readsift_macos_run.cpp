@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,22 +36,33 @@ struct Settings {
 // lines hold; fixed chunks waste at most the tail of the last one.
 inline constexpr std::size_t kKeptChunk = 2 * 1024 * 1024;
 
-struct FreeChunk {
-    void operator()(char* chunk) const { std::free(chunk); }
+struct UnmapChunk {
+    void operator()(char* chunk) const { ::munmap(chunk, kKeptChunk); }
 };
-using Chunk = std::unique_ptr<char[], FreeChunk>;
+using Chunk = std::unique_ptr<char[], UnmapChunk>;
 
-// Fresh memory costs a page fault per page; where the system offers large
-// pages, an aligned chunk takes one fault instead of hundreds.
+// A chunk on a boundary of its own size takes large pages where the system
+// offers them: one fault instead of hundreds. The mapping asks for twice the
+// room and gives the slack on either side back, so the address space stays
+// that of the chunks themselves, as limits on virtual memory count it.
 Chunk NewChunk()
 {
-    void* memory = std::aligned_alloc(kKeptChunk, kKeptChunk);
-    if (memory == nullptr)
+    const std::size_t room = 2 * kKeptChunk;
+    void* mapped = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANON, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kKeptChunk - 1) & ~std::uintptr_t{kKeptChunk - 1};
+    const std::size_t before = aligned - start;
+    if (before > 0)
+        ::munmap(mapped, before);
+    if (const std::size_t after = room - before - kKeptChunk; after > 0)
+        ::munmap(reinterpret_cast<char*>(aligned + kKeptChunk), after);
+    auto* chunk = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
-    static_cast<void>(::madvise(memory, kKeptChunk, MADV_HUGEPAGE));
+    static_cast<void>(::madvise(chunk, kKeptChunk, MADV_HUGEPAGE));
 #endif
-    return Chunk(static_cast<char*>(memory));
+    return Chunk(chunk);
 }
 
 struct KeptRecords {
@@ -116,9 +128,8 @@ int WriteKept(const std::string& path, const KeptRecords& kept)
     int error = 0;
     for (std::size_t i = 0; i < kept.chunks.size() && error == 0; ++i) {
         const bool last = i + 1 == kept.chunks.size();
-        iovec chunk{kept.chunks[i].get(), last ? kept.lastUsed : kKeptChunk};
         std::size_t written = 0;
-        error = WriteAll(output, &chunk, 1, written);
+        error = WriteAll(output, kept.chunks[i].get(), last ? kept.lastUsed : kKeptChunk, written);
     }
     if (::close(output) != 0 && error == 0)
         error = errno;
@@ -142,7 +153,6 @@ int FilterFile(std::string_view program, const Settings& settings)
     // The input is closed before the output is opened, so both may name one file.
     ::close(input);
     if (error != 0) {
-        kept.chunks.clear();  // gives the report room to be built
         ReportFailure(program, settings.inputPath, error);
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "entry.hpp"
@@ -26,11 +27,22 @@ struct Settings {
     std::string outputPath;
 };
 
+// Appending to the file being read would feed the loop its own records
+// without end. Only a regular file can be both; /dev/null may be.
+bool IsTheInputFile(int input, const std::string& outputPath)
+{
+    struct stat in {};
+    struct stat out {};
+    return ::fstat(input, &in) == 0 && S_ISREG(in.st_mode) && ::stat(outputPath.c_str(), &out) == 0 &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 // Reads the input four lines at a time and appends each kept record at once.
 int FilterRecords(std::string_view program, const Settings& settings, int input)
 {
     LineReader reader{.readSome = ReadDescriptor, .source = &input};
     Entry entry;
+    std::string recordBytes;  // reused, so a kept record costs no allocation
     std::string* const slots[] = {&entry.header, &entry.sequence, &entry.separator, &entry.quality};
     int position = 0;
     std::uint64_t sequenceLength = 0;
@@ -50,7 +62,8 @@ int FilterRecords(std::string_view program, const Settings& settings, int input)
                                               sequenceLength);
         } else if (position == 3 && !drop &&
                    !whole::CheckReadQuality(entry.quality, settings.minQuality, sequenceLength)) {
-            if (const int error = AppendRecord(settings.outputPath, entry); error != 0) {
+            FormatRecord(entry, recordBytes);
+            if (const int error = AppendRecord(settings.outputPath, recordBytes); error != 0) {
                 ReportFailure(program, settings.outputPath, error);
                 return 1;
             }
@@ -77,6 +90,11 @@ int RunReadsift(std::string_view program, Overflow overflow, int argc, char** ar
         const int input = ::open(settings.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (input < 0) {
             ReportFailure(program, settings.inputPath, errno);
+            return 1;
+        }
+        if (IsTheInputFile(input, settings.outputPath)) {
+            ::close(input);
+            ReportFailure(program, settings.outputPath, "is the input file");
             return 1;
         }
         const int status = FilterRecords(program, settings, input);

@@ -5,45 +5,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "line_reader.hpp"
 #include "write_all.hpp"
 
 namespace readfilter {
 
-namespace {
-
-// Cuts the written part of a failed record off the end of the file again, so
-// no partial record follows the whole ones. Only the failure path pays for it.
-void TakeBack(int descriptor, std::size_t written)
+void FormatRecord(const Entry& entry, std::string& bytes)
 {
-    struct stat now {};
-    if (written > 0 && ::fstat(descriptor, &now) == 0 &&
-        now.st_size >= static_cast<off_t>(written))
-        static_cast<void>(::ftruncate(descriptor, now.st_size - static_cast<off_t>(written)));
+    // As with line strings, one huge record does not pin its memory.
+    if (bytes.capacity() > 4 * kRetainedLineRoom)
+        std::string().swap(bytes);
+    bytes.clear();
+    for (const std::string* line : {&entry.header, &entry.sequence, &entry.separator, &entry.quality})
+        bytes.append(*line).push_back('\n');
 }
 
-}  // namespace
-
-int AppendRecord(const std::string& path, const Entry& entry)
+int AppendRecord(const std::string& path, std::string_view bytes)
 {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return errno;
-
-    char newline = '\n';
-    const std::string* lines[] = {&entry.header, &entry.sequence, &entry.separator, &entry.quality};
-    iovec parts[8];
-    for (int i = 0; i < 4; ++i) {
-        parts[2 * i] = {const_cast<char*>(lines[i]->data()), lines[i]->size()};
-        parts[2 * i + 1] = {&newline, 1};
-    }
-
     std::size_t written = 0;
-    int error = WriteAll(descriptor, parts, 8, written);
-    if (error != 0)
+    int error = WriteAll(descriptor, bytes.data(), bytes.size(), written);
+    if (error != 0 && written > 0)
         TakeBack(descriptor, written);
     if (::close(descriptor) != 0 && error == 0)
         error = errno;
     return error;
+}
+
+void TakeBack(int descriptor, std::size_t written)
+{
+    // After an append the position is where the bytes just written end.
+    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+    struct stat now {};
+    if (end < 0 || ::fstat(descriptor, &now) != 0 || now.st_size != end ||
+        end < static_cast<off_t>(written))
+        return;
+    static_cast<void>(::ftruncate(descriptor, end - static_cast<off_t>(written)));
 }
 
 }  // namespace readfilter

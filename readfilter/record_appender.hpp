@@ -1,15 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "entry.hpp"
 
 namespace readfilter {
 
-// Appends the record's four lines, each followed by a newline, to the file at
-// `path` (created when missing) with one write, and closes it again. Returns 0,
-// or the errno of the first failure; a record that could be written only in
-// part is taken back out of the file.
-int AppendRecord(const std::string& path, const Entry& entry);
+// The record's four lines, each followed by a newline, in place of what
+// `bytes` held.
+void FormatRecord(const Entry& entry, std::string& bytes);
+
+// Appends `bytes` to the file at `path` (created when missing) with one write,
+// so appends from other processes cannot land inside them, and closes the file
+// again. Returns 0, or the errno of the first failure; bytes that went out only
+// in part are taken back out of the file (see TakeBack).
+int AppendRecord(const std::string& path, std::string_view bytes);
+
+// Cuts the `written` bytes that end at the descriptor's position off the file,
+// but only while the file still ends there: what another writer appended after
+// them stays, and so do they.
+void TakeBack(int descriptor, std::size_t written);
 
 }  // namespace readfilter

@@ -5,10 +5,10 @@
 
 namespace readfilter {
 
-int WriteAll(int descriptor, iovec* parts, int count, std::size_t& written)
+int WriteAll(int descriptor, const char* bytes, std::size_t size, std::size_t& written)
 {
-    while (count > 0) {
-        const ssize_t wrote = ::writev(descriptor, parts, count);
+    while (size > 0) {
+        const ssize_t wrote = ::write(descriptor, bytes, size);
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
@@ -17,16 +17,8 @@ int WriteAll(int descriptor, iovec* parts, int count, std::size_t& written)
         if (wrote == 0)
             return EIO;
         written += static_cast<std::size_t>(wrote);
-        auto left = static_cast<std::size_t>(wrote);
-        while (count > 0 && left >= parts->iov_len) {
-            left -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
-            parts->iov_len -= left;
-        }
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
     }
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,9 @@ TEST_P(ReadsiftTest, NegativeMinimumLengthDropsNothing)
     EXPECT_EQ(ReadFile(out), kGood);
 }
 
-TEST_P(ReadsiftTest, LowQualityBytesNoLongerPassEveryThreshold)
+TEST_P(ReadsiftTest, QualityBytesBelowZeroDropTheRecord)
 {
-    // A total below zero used to wrap to a mean of about 4.29e9.
+    // A total below zero stays negative, so a minimum of 1 drops it.
     const std::string spaces = Record("spaces", "ACGT", "    ");
     const std::string high = Record("high", "ACGT", "\x80\x90\xa0\xff");
     const std::string shortQuality = Record("short", "ACGTACGT", "I");
@@ -193,11 +194,22 @@ struct FailureCase {
 TEST_P(ReadsiftTest, FailuresExitWithOneLineNamingPathAndReason)
 {
     WriteFile(in, kGood);
+    // Appending to the input would read back every record it writes.
+    const std::string link = dir.Path("link.fq");
+    const std::string hardLink = dir.Path("hard.fq");
+    std::filesystem::create_symlink(in, link);
+    std::filesystem::create_hard_link(in, hardLink);
+    const std::string missingWithNewline = dir.Path("no\nsuch.fq");
     const std::vector<FailureCase> cases = {
         {"MissingInput", dir.Path("missing.fq"), "", dir.Path("missing.fq"), "No such file or directory"},
+        {"NewlineInMissingInput", missingWithNewline, "", dir.Path("no\\x0asuch.fq"), "No such file or directory"},
         {"DirectoryAsInput", dir.Path(""), "", dir.Path(""), "Is a directory"},
         {"MissingOutputDirectory", in, dir.Path("no/out.fq"), dir.Path("no/out.fq"), "No such file or directory"},
         {"FullDevice", in, "/dev/full", "/dev/full", "No space left on device"},
+        {"OutputIsTheInput", in, in, in, "is the input file"},
+        {"OutputIsTheInputSpelledOtherwise", in, dir.Path("./in.fq"), dir.Path("./in.fq"), "is the input file"},
+        {"OutputIsASymlinkToTheInput", in, link, link, "is the input file"},
+        {"OutputIsAHardLinkToTheInput", in, hardLink, hardLink, "is the input file"},
     };
     for (const FailureCase& c : cases) {
         const RunResult result = Run({c.input, "0", "101", "0", "30", c.output.empty() ? out : c.output});
@@ -205,7 +217,15 @@ TEST_P(ReadsiftTest, FailuresExitWithOneLineNamingPathAndReason)
         EXPECT_EQ(result.err, Program() + ": " + c.named + ": " + c.reason + "\n") << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_FALSE(FileExists(out)) << c.name;
+        EXPECT_EQ(ReadFile(in), kGood) << c.name;
     }
+}
+
+TEST_P(ReadsiftTest, DevNullMayBeBothInputAndOutput)
+{
+    const RunResult result = Run({"/dev/null", "0", "101", "0", "30", "/dev/null"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_P(ReadsiftTest, StopsAtTheFirstOutputFailure)

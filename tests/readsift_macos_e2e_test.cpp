@@ -173,6 +173,8 @@ TEST_F(ReadsiftMacos, ReportsFailuresAndKeepsOutput)
     const std::string inMissingDirectory = scratch.Path("no/such/dir/out.fq");
     const std::vector<FailureCase> cases = {
         {"missing input", missing, output, missing + ": No such file or directory"},
+        {"newline in a missing input", scratch.Path("no\nsuch.fq"), output,
+         scratch.Path("no\\x0asuch.fq") + ": No such file or directory"},
         {"input is a directory", scratch.root.string(), output,
          scratch.root.string() + ": Is a directory"},
         {"output directory missing", input, inMissingDirectory,
@@ -206,21 +208,51 @@ TEST_F(ReadsiftMacos, FailedInputCreatesNoOutput)
 #endif
 #endif
 
-TEST_F(ReadsiftMacos, MemoryExhaustionLeavesOutputUnchanged)
-{
+class ReadsiftMacosAddressSpace : public ReadsiftMacos {
+protected:
+    void SetUp() override
+    {
 #ifdef READSIFT_UNDER_ASAN
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
 #endif
-    std::string records;
-    const std::string record = "@r\n" + std::string(500, 'A') + std::string(500, 'C') + "\n+\n" +
-                               std::string(1000, 'I') + "\n";
-    while (records.size() < 24 * 1024 * 1024)
-        records += record;
-    WriteFile(input, records);
+    }
+
+    // Writes an input of about `mib` MiB whose records all pass.
+    std::size_t WriteKeptInput(std::size_t mib)
+    {
+        const std::string record = "@r\n" + std::string(500, 'A') + std::string(500, 'C') + "\n+\n" +
+                                   std::string(1000, 'I') + "\n";
+        std::string records;
+        while (records.size() < mib * 1024 * 1024)
+            records += record;
+        WriteFile(input, records);
+        return records.size();
+    }
+
+    // Keeps every record of the input under an address-space limit.
+    RunResult KeepAllWithin(std::size_t limitKib)
+    {
+        return RunProgram("/bin/sh", {"-c", "ulimit -v \"$3\" && exec \"$0\" \"$1\" 0 100.5 0 0 \"$2\"", kProgram,
+                                      input, output, std::to_string(limitKib)});
+    }
+};
+
+TEST_F(ReadsiftMacosAddressSpace, KeptRecordsTakeLittleMoreAddressSpaceThanTheirSize)
+{
+    const std::size_t kept = WriteKeptInput(48);
+    const RunResult result = KeepAllWithin(kept / 1024 + 32 * 1024);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(ReadFile(output) == ReadFile(input)) << "the kept records differ from the input";
+}
+
+TEST_F(ReadsiftMacosAddressSpace, RunningOutLeavesTheOutputUnchanged)
+{
+    // 64 MiB is ample for the program and its libraries, and cannot hold the
+    // 96 MiB of records.
+    WriteKeptInput(96);
     WriteFile(output, "earlier run\n");
-    // 16 MB of address space cannot hold 24 MB of kept records.
-    const RunResult result = RunProgram(
-        "/bin/sh", {"-c", "ulimit -v 16384 && exec \"$0\" \"$1\" 0 100.5 0 0 \"$2\"", kProgram, input, output});
+    const RunResult result = KeepAllWithin(64 * 1024);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "readsift-macos: " + input + ": Cannot allocate memory\n");
     EXPECT_EQ(ReadFile(output), "earlier run\n");
