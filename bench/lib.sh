@@ -24,11 +24,18 @@ need_built() {
     fi
 }
 
-# make_scratch NAME: sets scratch to a fresh directory, removed on exit.
+# make_scratch NAME [PARENT]: sets scratch to a fresh directory in PARENT
+# (default: BENCH_DIR, else TMPDIR, else /tmp), removed on exit together with
+# every one made before.
+scratch_dirs=()
 make_scratch() {
-    scratch=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/$1.XXXXXX")
-    trap 'rm -rf "$scratch"' EXIT
+    scratch=$(mktemp -d "${2:-${BENCH_DIR:-${TMPDIR:-/tmp}}}/$1.XXXXXX")
+    scratch_dirs+=("$scratch")
+    trap 'rm -rf "${scratch_dirs[@]}"' EXIT
 }
+
+# fs_type DIR: the file system type of DIR (tmpfs, ext4, apfs ...).
+fs_type() { df -T "$1" 2>/dev/null | awk 'NR == 2 { print $2 }' || true; }
 
 # GNU date knows %N; elsewhere perl stands in, at a few milliseconds' cost.
 if [[ $(date +%N) =~ ^[0-9]+$ ]]; then
