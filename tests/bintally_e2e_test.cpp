@@ -44,6 +44,14 @@ TEST_F(BintallyRun, TheExampleTable)
     EXPECT_EQ(run.out, Report({{0, 2}, {3, 7}, {99, 1}}));
 }
 
+TEST(Bintally, TheReadmeExampleTable)
+{
+    const RunResult run = RunProgram(BINTALLY_PATH, {EXAMPLES_DIR "/table.csv"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, Report({{0, 4}, {1, 2}, {3, 7}, {13, 10}, {42, 1}, {99, 7}}));
+}
+
 struct TableCase {
     const char* name;
     std::string table;

@@ -1,4 +1,7 @@
+#include <cstring>
+#include <elf.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,6 +247,56 @@ INSTANTIATE_TEST_SUITE_P(Builds, ReadsiftTest,
                              return info.param.name == "readsift" ? std::string("Readsift")
                                                                   : std::string("Portable");
                          });
+
+TEST(ReadsiftExample, KeepsRead1AndRead6WithTheReadmeThresholds)
+{
+    ScratchDir dir;
+    const std::string kept = dir.Path("kept.fq");
+    const RunResult result = RunProgram(READSIFT_PATH, {EXAMPLES_DIR "/reads.fq", "30", "70", "10", "30", kept});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(kept),
+              "@read1 balanced, high quality\n"
+              "ACGTACGTTAGCATCGATCGGATCCATGCA\n"
+              "+\n"
+              "IIIIIIIIIIIIIIIIIIIIIIIIIIIIII\n"
+              "@read6 RNA bases count with A and T\n"
+              "ACGUACGUUAGCAUCGAUCGGAUCCAUGCA\n"
+              "+\n"
+              "??????????????????????????????\n");
+}
+
+// Whether the ELF image names a program interpreter, the dynamic
+// loader that a program linked against shared libraries needs.
+template <typename Header, typename ProgramHeader>
+bool HasInterpreter(const std::string& image)
+{
+    Header header;
+    std::memcpy(&header, image.data(), sizeof header);
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        ProgramHeader entry;
+        const std::size_t at = header.e_phoff + i * header.e_phentsize;
+        if (at + sizeof entry > image.size())
+            throw std::runtime_error("program header past the end of the file");
+        std::memcpy(&entry, image.data() + at, sizeof entry);
+        if (entry.p_type == PT_INTERP)
+            return true;
+    }
+    return false;
+}
+
+TEST(ReadsiftBuilds, PortableNeedsNoProgramInterpreter)
+{
+#ifndef READSIFT_PORTABLE_STATIC
+    GTEST_SKIP() << "readsift-portable is linked dynamically where sanitizer runtimes are linked in";
+#endif
+    const std::string image = ReadFile(READSIFT_PORTABLE_PATH);
+    ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
+    ASSERT_EQ(image.compare(0, SELFMAG, ELFMAG), 0) << "not an ELF file";
+    const bool interpreted = image[EI_CLASS] == ELFCLASS64 ? HasInterpreter<Elf64_Ehdr, Elf64_Phdr>(image)
+                                                           : HasInterpreter<Elf32_Ehdr, Elf32_Phdr>(image);
+    EXPECT_FALSE(interpreted) << "readsift-portable is not fully static";
+}
 
 TEST(ReadsiftBuilds, DifferOnlyBeyondTwoToThe63)
 {
