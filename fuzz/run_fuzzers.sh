@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-30}
 build=${1:-$root/build/fuzz}
-targets=(fuzz_whole_tests fuzz_decimal_tests fuzz_bin_rows fuzz_line_reader)
+targets=(fuzz_whole_checks fuzz_decimal_checks fuzz_bin_rows fuzz_line_reader)
 
 if ! command -v clang++ > /dev/null; then
     echo "run_fuzzers: clang++ is needed for libFuzzer" >&2

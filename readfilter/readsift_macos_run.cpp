@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "decimal_tests.hpp"
+#include "decimal_checks.hpp"
 #include "failure.hpp"
 #include "line_reader.hpp"
 #include "write_all.hpp"

@@ -12,7 +12,7 @@
 #include "failure.hpp"
 #include "line_reader.hpp"
 #include "record_appender.hpp"
-#include "whole_tests.hpp"
+#include "whole_checks.hpp"
 
 namespace readfilter {
 

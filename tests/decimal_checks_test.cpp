@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decimal_tests.hpp"
+#include "decimal_checks.hpp"
 
 namespace {
 

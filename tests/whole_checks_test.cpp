@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "whole_tests.hpp"
+#include "whole_checks.hpp"
 
 namespace {
 

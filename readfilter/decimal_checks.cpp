@@ -1,4 +1,4 @@
-#include "decimal_tests.hpp"
+#include "decimal_checks.hpp"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // Fields: minAtPercent, maxAtPercent, minLength, minQuality (as argument
-// texts, read like atof), sequence line, quality line. The record tests are
-// checked against a plain reading of the rules.
+// texts, read like atof), sequence line, quality line. The record checks are
+// compared with a plain reading of the rules.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "decimal_tests.hpp"
+#include "decimal_checks.hpp"
 #include "harness.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "whole_tests.hpp"
+#include "whole_checks.hpp"
 
 #include <algorithm>
 

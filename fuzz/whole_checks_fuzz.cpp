@@ -1,6 +1,6 @@
 // Fields: minAtPercent, maxAtPercent, minLength, minQuality (as argument
 // texts), sequence line, quality line. Every conversion is checked against a
-// reference of its own; the record tests against a plain reading of the rules.
+// reference of its own; the record checks against a plain reading of the rules.
 
 #include <algorithm>
 #include <cinttypes>
@@ -11,7 +11,7 @@
 
 #include "harness.hpp"
 #include "whole_number.hpp"
-#include "whole_tests.hpp"
+#include "whole_checks.hpp"
 
 namespace {
 
