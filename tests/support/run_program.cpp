@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,22 +40,13 @@ void Drain(int outFd, std::string& out, int errFd, std::string& err)
 
 }  // namespace
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& stdoutPath)
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& stdoutPath)
 {
     int outPipe[2] = {-1, -1};
     int errPipe[2];
     if ((stdoutPath.empty() && ::pipe2(outPipe, O_CLOEXEC) != 0) || ::pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (stdoutPath.empty())
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -63,35 +54,54 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    // The dispositions and mask a shell gives a program, whatever this test
-    // process inherited: a file-size limit or a closed pipe acts by default.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t noneBlocked;
-    sigemptyset(&noneBlocked);
-    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        // Only async-signal-safe calls from here to the exec.
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = stdoutPath.empty() ? outPipe[1] : ::open(stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errPipe[1], 2) < 0)
+            ::_exit(127);
+        // The dispositions and mask a shell gives a foreground program,
+        // whatever this test process inherited: a file-size limit, a closed
+        // pipe, Ctrl-C and the like act by default.
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        for (const int signalNumber : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            ::sigaction(signalNumber, &byDefault, nullptr);
+        sigset_t noneBlocked;
+        sigemptyset(&noneBlocked);
+        ::sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
+        rlimit fileSize {};
+        if (::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 &&
+            fileSize.rlim_cur > static_cast<rlim_t>(kProgramFileSizeLimit)) {
+            fileSize.rlim_cur = static_cast<rlim_t>(kProgramFileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
     if (outPipe[1] >= 0)
         ::close(outPipe[1]);
     ::close(errPipe[1]);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + program);
+    return {child, outPipe[0], errPipe[0]};
+}
 
+RunResult FinishProgram(const StartedProgram& started)
+{
     RunResult result;
-    Drain(outPipe[0], result.out, errPipe[0], result.err);
+    Drain(started.outFd, result.out, started.errFd, result.err);
     int wstatus = 0;
-    while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+    while (::waitpid(started.pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& stdoutPath)
+{
+    return FinishProgram(StartProgram(program, arguments, stdoutPath));
 }
