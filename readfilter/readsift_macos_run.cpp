@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decimal_checks.hpp"
+#include "ending_signals.hpp"
 #include "failure.hpp"
 #include "line_reader.hpp"
 #include "write_all.hpp"
@@ -156,11 +157,16 @@ int FilterFile(std::string_view program, const Settings& settings)
         ReportFailure(program, settings.inputPath, error);
         return 1;
     }
-    if (const int writeError = WriteKept(settings.outputPath, kept); writeError != 0) {
+    // From the truncation on, the output holds less than it should until the
+    // close: in place, that is the input itself.
+    if (IsRegularFileOrAbsent(settings.outputPath))
+        CatchEndingSignals();
+    HoldEndingSignals();
+    const int writeError = WriteKept(settings.outputPath, kept);
+    if (writeError != 0)
         ReportFailure(program, settings.outputPath, writeError);
-        return 1;
-    }
-    return 0;
+    ReleaseEndingSignals();
+    return writeError == 0 ? 0 : 1;
 }
 
 // strtod in the "C" locale, which this program never leaves, follows atof's

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ending_signals.hpp"
 #include "entry.hpp"
 #include "failure.hpp"
 #include "line_reader.hpp"
@@ -37,6 +38,27 @@ bool IsTheInputFile(int input, const std::string& outputPath)
            in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
+// Appends one kept record to the output, reporting a failure against it: the
+// memory for the record's bytes is the write's too. Returns whether it went out.
+bool KeepRecord(std::string_view program, const std::string& outputPath, const Entry& entry,
+                std::string& recordBytes)
+{
+    int error = 0;
+    try {
+        FormatRecord(entry, recordBytes);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    if (error == 0) {
+        HoldEndingSignals();
+        error = AppendRecord(outputPath, recordBytes);
+    }
+    if (error != 0)
+        ReportFailure(program, outputPath, error);
+    ReleaseEndingSignals();
+    return error == 0;
+}
+
 // Reads the input four lines at a time and appends each kept record at once.
 int FilterRecords(std::string_view program, const Settings& settings, int input)
 {
@@ -62,11 +84,8 @@ int FilterRecords(std::string_view program, const Settings& settings, int input)
                                               sequenceLength);
         } else if (position == 3 && !drop &&
                    !whole::CheckReadQuality(entry.quality, settings.minQuality, sequenceLength)) {
-            FormatRecord(entry, recordBytes);
-            if (const int error = AppendRecord(settings.outputPath, recordBytes); error != 0) {
-                ReportFailure(program, settings.outputPath, error);
+            if (!KeepRecord(program, settings.outputPath, entry, recordBytes))
                 return 1;
-            }
         }
         position = (position + 1) % 4;
     }
@@ -97,6 +116,8 @@ int RunReadsift(std::string_view program, Overflow overflow, int argc, char** ar
             ReportFailure(program, settings.outputPath, "is the input file");
             return 1;
         }
+        if (IsRegularFileOrAbsent(settings.outputPath))
+            CatchEndingSignals();
         const int status = FilterRecords(program, settings, input);
         ::close(input);
         return status;
