@@ -524,7 +524,7 @@ void PrintTo(const Program& program, std::ostream* os)
     *os << program.name;
 }
 
-class MemoryExhausted : public LimitedResource, public ::testing::WithParamInterface<Program> {
+class AddressSpaceLimited : public LimitedResource {
 protected:
     void SetUp() override
     {
@@ -534,6 +534,8 @@ protected:
 #endif
     }
 };
+
+class MemoryExhausted : public AddressSpaceLimited, public ::testing::WithParamInterface<Program> {};
 
 TEST_P(MemoryExhausted, OverLongLineEndsTheRunWithOneLine)
 {
@@ -576,5 +578,26 @@ INSTANTIATE_TEST_SUITE_P(Programs, MemoryExhausted,
                              }
                              return name;
                          });
+
+// ---- readsift: memory running out while a kept record is assembled ----
+
+class RecordMemoryExhausted : public AddressSpaceLimited, public ::testing::WithParamInterface<Build> {};
+
+TEST_P(RecordMemoryExhausted, IsReportedAgainstTheOutput)
+{
+    // Two lines of 50 MB each are read within 250 MB of address space, but
+    // the record's bytes, a copy of both, do not fit beside them.
+    const std::string first = Record(0, 10);
+    const std::string huge = "@huge\n" + std::string(50u * 1000 * 1000, 'A') + "\n+\n" +
+                             std::string(50u * 1000 * 1000, 'I') + "\n";
+    WriteFile(in, first + huge);
+    const RunResult result = RunProgram(Prlimit(), {"--as=" + std::to_string(250u * 1024 * 1024), "--",
+                                                    GetParam().path, in, "0", "101", "0", "30", out});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, Message(GetParam().name, out, Reason(ENOMEM)));
+    EXPECT_EQ(ReadFile(out), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RecordMemoryExhausted, kAppendingBuilds, BuildName);
 
 }  // namespace
