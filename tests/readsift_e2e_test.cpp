@@ -202,10 +202,11 @@ TEST_P(ReadsiftTest, FailuresExitWithOneLineNamingPathAndReason)
     const std::string hardLink = dir.Path("hard.fq");
     std::filesystem::create_symlink(in, link);
     std::filesystem::create_hard_link(in, hardLink);
-    const std::string missingWithNewline = dir.Path("no\nsuch.fq");
+    const std::string missingWithControlBytes = dir.Path("no\nsuch\x7f.fq");
     const std::vector<FailureCase> cases = {
         {"MissingInput", dir.Path("missing.fq"), "", dir.Path("missing.fq"), "No such file or directory"},
-        {"NewlineInMissingInput", missingWithNewline, "", dir.Path("no\\x0asuch.fq"), "No such file or directory"},
+        {"ControlBytesInMissingInput", missingWithControlBytes, "", dir.Path("no\\x0asuch\\x7f.fq"),
+         "No such file or directory"},
         {"DirectoryAsInput", dir.Path(""), "", dir.Path(""), "Is a directory"},
         {"MissingOutputDirectory", in, dir.Path("no/out.fq"), dir.Path("no/out.fq"), "No such file or directory"},
         {"FullDevice", in, "/dev/full", "/dev/full", "No space left on device"},

@@ -173,8 +173,8 @@ TEST_F(ReadsiftMacos, ReportsFailuresAndKeepsOutput)
     const std::string inMissingDirectory = scratch.Path("no/such/dir/out.fq");
     const std::vector<FailureCase> cases = {
         {"missing input", missing, output, missing + ": No such file or directory"},
-        {"newline in a missing input", scratch.Path("no\nsuch.fq"), output,
-         scratch.Path("no\\x0asuch.fq") + ": No such file or directory"},
+        {"control bytes in a missing input", scratch.Path("no\nsuch\x7f.fq"), output,
+         scratch.Path("no\\x0asuch\\x7f.fq") + ": No such file or directory"},
         {"input is a directory", scratch.root.string(), output,
          scratch.root.string() + ": Is a directory"},
         {"output directory missing", input, inMissingDirectory,
