@@ -112,6 +112,24 @@ RowFault TallyRow(std::string_view line, Bins& bins)
     return RowFault::None;
 }
 
+void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::int64_t lineNumber)
+{
+    const RowTexts texts = SplitRow(row);
+    char number[24];
+    const auto converted = std::to_chars(number, number + sizeof number, lineNumber);
+    Append(line, "line ");
+    Append(line, std::string_view(number, static_cast<std::size_t>(converted.ptr - number)));
+    if (fault == RowFault::ValueAboveLastEdge) {
+        Append(line, ": value ");
+        AppendShown(line, texts.valueText);
+        Append(line, " is above 99, the last bin edge");
+    } else {
+        Append(line, ": count ");
+        AppendShown(line, texts.countText);
+        Append(line, " is above 2147483647");
+    }
+}
+
 std::string FormatReport(const Bins& bins)
 {
     std::string report;

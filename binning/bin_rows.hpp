@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error_line.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -50,6 +52,11 @@ enum class RowFault { None, ValueAboveLastEdge, CountTooLarge };
 
 // Adds the count of one data line to its bin. A faulty line adds nothing.
 RowFault TallyRow(std::string_view line, Bins& bins);
+
+// Appends "line N: " and what is wrong with `row`, the table's line N, for a
+// `fault` other than None: "value V is above 99, the last bin edge" or "count
+// C is above 2147483647", the field shown escaped.
+void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::int64_t lineNumber);
 
 // The edge,total report: one line per bin in edge order, the edge in the
 // default floating-point format of an output stream.
