@@ -108,6 +108,9 @@ RowFault TallyRow(std::string_view line, Bins& bins)
     const std::optional<std::int32_t> count = ConvertCount(texts.countText);
     if (!count)
         return RowFault::CountTooLarge;
+    // Totals start at 0 and only grow, so the subtraction cannot overflow.
+    if (*count > std::numeric_limits<std::int64_t>::max() - bins.binTotals[bin])
+        return RowFault::TotalTooLarge;
     bins.binTotals[bin] += *count;
     return RowFault::None;
 }
@@ -126,7 +129,8 @@ void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::
     } else {
         Append(line, ": count ");
         AppendShown(line, texts.countText);
-        Append(line, " is above 2147483647");
+        Append(line, fault == RowFault::CountTooLarge ? " is above 2147483647"
+                                                      : " would take its bin's total past 9223372036854775807");
     }
 }
 
