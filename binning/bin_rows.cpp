@@ -27,6 +27,15 @@ double ConvertWithStrtod(std::string_view valueText)
     return std::strtod(text.c_str(), nullptr);
 }
 
+// A field can be megabytes long; its start is enough to find the row.
+void AppendField(ErrorLine& line, std::string_view field)
+{
+    constexpr std::size_t kShownBytes = 64;
+    AppendShown(line, field.substr(0, kShownBytes));
+    if (field.size() > kShownBytes)
+        Append(line, "...");
+}
+
 }  // namespace
 
 Bins MakeBins()
@@ -124,11 +133,11 @@ void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::
     Append(line, std::string_view(number, static_cast<std::size_t>(converted.ptr - number)));
     if (fault == RowFault::ValueAboveLastEdge) {
         Append(line, ": value ");
-        AppendShown(line, texts.valueText);
+        AppendField(line, texts.valueText);
         Append(line, " is above 99, the last bin edge");
     } else {
         Append(line, ": count ");
-        AppendShown(line, texts.countText);
+        AppendField(line, texts.countText);
         Append(line, fault == RowFault::CountTooLarge ? " is above 2147483647"
                                                       : " would take its bin's total past 9223372036854775807");
     }

@@ -58,7 +58,8 @@ RowFault TallyRow(std::string_view line, Bins& bins);
 // Appends "line N: " and what is wrong with `row`, the table's line N, for a
 // `fault` other than None: "value V is above 99, the last bin edge", "count C
 // is above 2147483647" or "count C would take its bin's total past
-// 9223372036854775807", the field shown escaped.
+// 9223372036854775807". The field is shown escaped, and only its first 64
+// bytes, followed by "..." when it is longer.
 void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::int64_t lineNumber);
 
 // The edge,total report: one line per bin in edge order, the edge in the

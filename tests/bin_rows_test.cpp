@@ -239,6 +239,8 @@ struct FaultTextCase {
 
 TEST(AppendRowFault, NamesTheLineAndTheFieldAtFault)
 {
+    const std::string nines(64, '9');
+    const std::string controlIn64 = "100\r" + std::string(60, '0');
     const FaultTextCase cases[] = {
         {RowFault::ValueAboveLastEdge, "99.5,1", 3, "line 3: value 99.5 is above 99, the last bin edge"},
         {RowFault::ValueAboveLastEdge, "100\r,7", 2, "line 2: value 100\\x0d is above 99, the last bin edge"},
@@ -248,6 +250,18 @@ TEST(AppendRowFault, NamesTheLineAndTheFieldAtFault)
          "line 4294967301: count 2147483647 would take its bin's total past 9223372036854775807"},
         {RowFault::TotalTooLarge, "1,05.9\t", 9223372036854775807,
          "line 9223372036854775807: count 05.9\\x09 would take its bin's total past 9223372036854775807"},
+        // Only the first 64 bytes of a field, counted before escaping, and
+        // "..." where it goes on.
+        {RowFault::ValueAboveLastEdge, nines + ",1", 2, "line 2: value " + nines + " is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, nines + "9,1", 2,
+         "line 2: value " + nines + "... is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, controlIn64 + ",1", 2,
+         "line 2: value 100\\x0d" + std::string(60, '0') + " is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, controlIn64 + "0,1", 2,
+         "line 2: value 100\\x0d" + std::string(60, '0') + "... is above 99, the last bin edge"},
+        {RowFault::CountTooLarge, "7," + nines + "9", 2, "line 2: count " + nines + "... is above 2147483647"},
+        {RowFault::TotalTooLarge, "7,5" + std::string(200, 'x'), 2,
+         "line 2: count 5" + std::string(63, 'x') + "... would take its bin's total past 9223372036854775807"},
     };
     for (const FaultTextCase& c : cases)
         EXPECT_EQ(RowFaultText(c.fault, c.row, c.lineNumber), c.text) << c.row;
