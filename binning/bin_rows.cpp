@@ -27,6 +27,15 @@ double ConvertWithStrtod(std::string_view valueText)
     return std::strtod(text.c_str(), nullptr);
 }
 
+// A field can be megabytes long; its start is enough to find the row.
+void AppendField(ErrorLine& line, std::string_view field)
+{
+    constexpr std::size_t kShownBytes = 64;
+    AppendShown(line, field.substr(0, kShownBytes));
+    if (field.size() > kShownBytes)
+        Append(line, "...");
+}
+
 }  // namespace
 
 Bins MakeBins()
@@ -108,8 +117,30 @@ RowFault TallyRow(std::string_view line, Bins& bins)
     const std::optional<std::int32_t> count = ConvertCount(texts.countText);
     if (!count)
         return RowFault::CountTooLarge;
+    // Totals start at 0 and only grow, so the subtraction cannot overflow.
+    if (*count > std::numeric_limits<std::int64_t>::max() - bins.binTotals[bin])
+        return RowFault::TotalTooLarge;
     bins.binTotals[bin] += *count;
     return RowFault::None;
+}
+
+void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::int64_t lineNumber)
+{
+    const RowTexts texts = SplitRow(row);
+    char number[24];
+    const auto converted = std::to_chars(number, number + sizeof number, lineNumber);
+    Append(line, "line ");
+    Append(line, std::string_view(number, static_cast<std::size_t>(converted.ptr - number)));
+    if (fault == RowFault::ValueAboveLastEdge) {
+        Append(line, ": value ");
+        AppendField(line, texts.valueText);
+        Append(line, " is above 99, the last bin edge");
+    } else {
+        Append(line, ": count ");
+        AppendField(line, texts.countText);
+        Append(line, fault == RowFault::CountTooLarge ? " is above 2147483647"
+                                                      : " would take its bin's total past 9223372036854775807");
+    }
 }
 
 std::string FormatReport(const Bins& bins)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error_line.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,10 +48,19 @@ std::optional<std::int32_t> ConvertCount(std::string_view countText);
 // lies above the last edge.
 std::int32_t FindBin(const std::array<double, binCount>& binEdges, double value);
 
-enum class RowFault { None, ValueAboveLastEdge, CountTooLarge };
+// TotalTooLarge: the count would take its bin's total past the signed 64-bit
+// maximum, 9223372036854775807.
+enum class RowFault { None, ValueAboveLastEdge, CountTooLarge, TotalTooLarge };
 
 // Adds the count of one data line to its bin. A faulty line adds nothing.
 RowFault TallyRow(std::string_view line, Bins& bins);
+
+// Appends "line N: " and what is wrong with `row`, the table's line N, for a
+// `fault` other than None: "value V is above 99, the last bin edge", "count C
+// is above 2147483647" or "count C would take its bin's total past
+// 9223372036854775807". The field is shown escaped, and only its first 64
+// bytes, followed by "..." when it is longer.
+void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::int64_t lineNumber);
 
 // The edge,total report: one line per bin in edge order, the edge in the
 // default floating-point format of an output stream.

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -16,41 +15,29 @@ namespace {
 
 constexpr std::string_view kProgram = "bintally";
 
-// "bintally: where: reason", `where` shown escaped.
-void ReportFailure(std::string_view where, std::string_view reason)
+// Starts "bintally: where: ", `where` shown escaped.
+void StartLine(binning::ErrorLine& line, std::string_view where)
 {
-    binning::ErrorLine line;
     binning::Append(line, kProgram);
     binning::Append(line, ": ");
     binning::AppendShown(line, where);
     binning::Append(line, ": ");
+}
+
+void ReportFailure(std::string_view where, std::string_view reason)
+{
+    binning::ErrorLine line;
+    StartLine(line, where);
     binning::Append(line, reason);
     binning::Finish(line);
 }
 
-// "bintally: path: line N: value ... is above 99, the last bin edge", or the
-// same for a count.
 void ReportRowFault(std::string_view tablePath, binning::RowFault fault, std::string_view row,
                     std::int64_t lineNumber)
 {
-    const binning::RowTexts texts = binning::SplitRow(row);
-    char number[24];
-    const auto converted = std::to_chars(number, number + sizeof number, lineNumber);
     binning::ErrorLine line;
-    binning::Append(line, kProgram);
-    binning::Append(line, ": ");
-    binning::AppendShown(line, tablePath);
-    binning::Append(line, ": line ");
-    binning::Append(line, std::string_view(number, static_cast<std::size_t>(converted.ptr - number)));
-    if (fault == binning::RowFault::ValueAboveLastEdge) {
-        binning::Append(line, ": value ");
-        binning::AppendShown(line, texts.valueText);
-        binning::Append(line, " is above 99, the last bin edge");
-    } else {
-        binning::Append(line, ": count ");
-        binning::AppendShown(line, texts.countText);
-        binning::Append(line, " is above 2147483647");
-    }
+    StartLine(line, tablePath);
+    binning::AppendRowFault(line, fault, row, lineNumber);
     binning::Finish(line);
 }
 

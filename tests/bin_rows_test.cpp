@@ -188,6 +188,85 @@ TEST(TallyRow, TotalsGoPastThe32BitRange)
     EXPECT_EQ(bins.binTotals[7], 4294967294);
 }
 
+constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int64_t>::max();
+
+struct TotalCase {
+    const char* line;  // each lands in bin 7
+    std::int64_t before;
+    RowFault fault;
+    std::int64_t after;
+};
+
+TEST(TallyRow, ATotalMayReachTheSigned64BitMaximumButNotPassIt)
+{
+    const TotalCase cases[] = {
+        {"7,2147483647", kMaxTotal - 2147483647, RowFault::None, kMaxTotal},
+        {"7,1", kMaxTotal - 1, RowFault::None, kMaxTotal},
+        {"7,0", kMaxTotal, RowFault::None, kMaxTotal},
+        {"7,5", 0, RowFault::None, 5},
+        {"7,2147483647", kMaxTotal - 2147483646, RowFault::TotalTooLarge, kMaxTotal - 2147483646},
+        {"7,2", kMaxTotal - 1, RowFault::TotalTooLarge, kMaxTotal - 1},
+        {"7,1", kMaxTotal, RowFault::TotalTooLarge, kMaxTotal},
+        {"7,2147483647", kMaxTotal, RowFault::TotalTooLarge, kMaxTotal},
+    };
+    for (const TotalCase& c : cases) {
+        Bins bins = binning::MakeBins();
+        // Full bins beside bin 7 must neither block it nor be touched.
+        bins.binTotals[6] = kMaxTotal;
+        bins.binTotals[8] = kMaxTotal;
+        bins.binTotals[7] = c.before;
+        Bins wanted = bins;
+        wanted.binTotals[7] = c.after;
+        EXPECT_EQ(binning::TallyRow(c.line, bins), c.fault) << c.line << " on " << c.before;
+        EXPECT_EQ(bins.binTotals, wanted.binTotals) << c.line << " on " << c.before;
+    }
+}
+
+// The description that follows "bintally: PATH: " in the error line.
+std::string RowFaultText(RowFault fault, std::string_view row, std::int64_t lineNumber)
+{
+    binning::ErrorLine line;
+    binning::AppendRowFault(line, fault, row, lineNumber);
+    return std::string(line.bytes, line.used);
+}
+
+struct FaultTextCase {
+    RowFault fault;
+    std::string row;
+    std::int64_t lineNumber;
+    std::string text;
+};
+
+TEST(AppendRowFault, NamesTheLineAndTheFieldAtFault)
+{
+    const std::string nines(64, '9');
+    const std::string controlIn64 = "100\r" + std::string(60, '0');
+    const FaultTextCase cases[] = {
+        {RowFault::ValueAboveLastEdge, "99.5,1", 3, "line 3: value 99.5 is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, "100\r,7", 2, "line 2: value 100\\x0d is above 99, the last bin edge"},
+        {RowFault::CountTooLarge, "7,2147483648", 4, "line 4: count 2147483648 is above 2147483647"},
+        {RowFault::CountTooLarge, "7,2147483648\x7f,1", 2, "line 2: count 2147483648\\x7f is above 2147483647"},
+        {RowFault::TotalTooLarge, "1,2147483647", 4294967301,
+         "line 4294967301: count 2147483647 would take its bin's total past 9223372036854775807"},
+        {RowFault::TotalTooLarge, "1,05.9\t", 9223372036854775807,
+         "line 9223372036854775807: count 05.9\\x09 would take its bin's total past 9223372036854775807"},
+        // Only the first 64 bytes of a field, counted before escaping, and
+        // "..." where it goes on.
+        {RowFault::ValueAboveLastEdge, nines + ",1", 2, "line 2: value " + nines + " is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, nines + "9,1", 2,
+         "line 2: value " + nines + "... is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, controlIn64 + ",1", 2,
+         "line 2: value 100\\x0d" + std::string(60, '0') + " is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, controlIn64 + "0,1", 2,
+         "line 2: value 100\\x0d" + std::string(60, '0') + "... is above 99, the last bin edge"},
+        {RowFault::CountTooLarge, "7," + nines + "9", 2, "line 2: count " + nines + "... is above 2147483647"},
+        {RowFault::TotalTooLarge, "7,5" + std::string(200, 'x'), 2,
+         "line 2: count 5" + std::string(63, 'x') + "... would take its bin's total past 9223372036854775807"},
+    };
+    for (const FaultTextCase& c : cases)
+        EXPECT_EQ(RowFaultText(c.fault, c.row, c.lineNumber), c.text) << c.row;
+}
+
 // The reference the fast conversions must match: the standard conversions of
 // the field with "0" in front.
 double ValueByStrtod(const std::string& text)

@@ -152,6 +152,8 @@ TEST_F(BintallyRun, ARejectedRowGivesNoReport)
         {"v,c\n1e309,1\n", "line 2: value 1e309 is above 99, the last bin edge"},
         {"v,c\n100\r\n", "line 2: value 100\\x0d is above 99, the last bin edge"},
         {"v,c\n7,1\n7,1\n7,2147483648\n", "line 4: count 2147483648 is above 2147483647"},
+        {"v,c\n" + std::string(200, '9') + ",1\n",
+         "line 2: value " + std::string(64, '9') + "... is above 99, the last bin edge"},
     };
     for (const RejectedCase& c : cases) {
         const RunResult run = RunOn(c.table);
