@@ -39,7 +39,9 @@ bool IsTheInputFile(int input, const std::string& outputPath)
 }
 
 // Appends one kept record to the output, reporting a failure against it: the
-// memory for the record's bytes is the write's too. Returns whether it went out.
+// memory for the record's bytes is the write's too. A signal that would end
+// the run meanwhile waits until the record is out, or taken back, and the
+// file closed. Returns whether the record went out.
 bool KeepRecord(std::string_view program, const std::string& outputPath, const Entry& entry,
                 std::string& recordBytes)
 {
