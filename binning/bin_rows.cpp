@@ -27,12 +27,45 @@ double ConvertWithStrtod(std::string_view valueText)
     return std::strtod(text.c_str(), nullptr);
 }
 
+// How much of `field` to show: the first 64 bytes, less the start of a UTF-8
+// character the cut would split, so that the quote stays valid UTF-8. Bytes
+// that are not valid UTF-8 are cut where they fall: the quote shows them as
+// they are.
+std::size_t ShownLength(std::string_view field)
+{
+    constexpr std::size_t kShownBytes = 64;
+    if (field.size() <= kShownBytes)
+        return field.size();
+    for (std::size_t back = 1; back <= 3; ++back) {
+        const std::size_t start = kShownBytes - back;
+        const auto lead = static_cast<unsigned char>(field[start]);
+        if (lead >= 0x80 && lead <= 0xbf)
+            continue;
+        if (lead < 0xc2 || lead > 0xf4)
+            return kShownBytes;
+        const std::size_t length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        if (start + length <= kShownBytes || start + length > field.size())
+            return kShownBytes;
+        // These leads narrow the second byte to rule out overlong forms,
+        // surrogates and code points above 0x10ffff.
+        const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(field[start + i]);
+            if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xbf))
+                return kShownBytes;
+        }
+        return start;
+    }
+    return kShownBytes;
+}
+
 // A field can be megabytes long; its start is enough to find the row.
 void AppendField(ErrorLine& line, std::string_view field)
 {
-    constexpr std::size_t kShownBytes = 64;
-    AppendShown(line, field.substr(0, kShownBytes));
-    if (field.size() > kShownBytes)
+    const std::size_t shown = ShownLength(field);
+    AppendShown(line, field.substr(0, shown));
+    if (field.size() > shown)
         Append(line, "...");
 }
 

@@ -59,7 +59,8 @@ RowFault TallyRow(std::string_view line, Bins& bins);
 // `fault` other than None: "value V is above 99, the last bin edge", "count C
 // is above 2147483647" or "count C would take its bin's total past
 // 9223372036854775807". The field is shown escaped, and only its first 64
-// bytes, followed by "..." when it is longer.
+// bytes, fewer where the 64th would end inside a valid UTF-8 character,
+// followed by "..." when it is longer.
 void AppendRowFault(ErrorLine& line, RowFault fault, std::string_view row, std::int64_t lineNumber);
 
 // The edge,total report: one line per bin in edge order, the edge in the

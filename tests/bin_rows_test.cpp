@@ -241,6 +241,11 @@ TEST(AppendRowFault, NamesTheLineAndTheFieldAtFault)
 {
     const std::string nines(64, '9');
     const std::string controlIn64 = "100\r" + std::string(60, '0');
+    // 60 bytes of a value above 99, to place a character around the cut.
+    const std::string pad57 = "100" + std::string(57, 'a');
+    const std::string eAcute = "\xc3\xa9";
+    const std::string euro = "\xe2\x82\xac";
+    const std::string grin = "\xf0\x9f\x98\x80";
     const FaultTextCase cases[] = {
         {RowFault::ValueAboveLastEdge, "99.5,1", 3, "line 3: value 99.5 is above 99, the last bin edge"},
         {RowFault::ValueAboveLastEdge, "100\r,7", 2, "line 2: value 100\\x0d is above 99, the last bin edge"},
@@ -262,6 +267,20 @@ TEST(AppendRowFault, NamesTheLineAndTheFieldAtFault)
         {RowFault::CountTooLarge, "7," + nines + "9", 2, "line 2: count " + nines + "... is above 2147483647"},
         {RowFault::TotalTooLarge, "7,5" + std::string(200, 'x'), 2,
          "line 2: count 5" + std::string(63, 'x') + "... would take its bin's total past 9223372036854775807"},
+        // A valid UTF-8 character across the cut is left out whole.
+        {RowFault::ValueAboveLastEdge, pad57 + "aaa" + eAcute + eAcute + ",1", 2,
+         "line 2: value " + pad57 + "aaa... is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, pad57 + "aa" + euro + ",1", 2,
+         "line 2: value " + pad57 + "aa... is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, pad57 + "a" + grin + ",1", 2,
+         "line 2: value " + pad57 + "a... is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, pad57 + "aa" + eAcute + eAcute + ",1", 2,
+         "line 2: value " + pad57 + "aa" + eAcute + "... is above 99, the last bin edge"},
+        // Bytes that are not valid UTF-8 are cut at 64 all the same.
+        {RowFault::ValueAboveLastEdge, pad57 + "aaa\xc3x,1", 2,
+         "line 2: value " + pad57 + "aaa\xc3... is above 99, the last bin edge"},
+        {RowFault::ValueAboveLastEdge, pad57 + "aa\xe0\x80\x80,1", 2,
+         "line 2: value " + pad57 + "aa\xe0\x80... is above 99, the last bin edge"},
     };
     for (const FaultTextCase& c : cases)
         EXPECT_EQ(RowFaultText(c.fault, c.row, c.lineNumber), c.text) << c.row;
