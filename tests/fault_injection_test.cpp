@@ -22,18 +22,6 @@
 
 namespace {
 
-std::string FindOnPath(const std::string& tool)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(directory) / tool;
-        if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return "";
-}
-
 const std::string& Strace()
 {
     static const std::string path = FindOnPath("strace");

@@ -1,6 +1,9 @@
 #include "run_program.hpp"
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <fcntl.h>
 #include <csignal>
 #include <poll.h>
@@ -104,4 +107,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& stdoutPath)
 {
     return FinishProgram(StartProgram(program, arguments, stdoutPath));
+}
+
+std::string FindOnPath(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(directory) / tool;
+        if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return "";
 }

@@ -37,3 +37,7 @@ RunResult FinishProgram(const StartedProgram& started);
 // StartProgram, then FinishProgram.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& stdoutPath = "");
+
+// The full path of `tool` as the shell would find it on PATH; "" when it is
+// not installed.
+std::string FindOnPath(const std::string& tool);
