@@ -1,7 +1,6 @@
 #include "ending_signals.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -12,41 +11,48 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // A signal handler can reach nothing else: this is the program's only state
-// outside main. Two flags cost nothing per record, where blocking and
-// unblocking the signals would cost two system calls.
-volatile std::sig_atomic_t holding = 0;
-volatile std::sig_atomic_t heldSignal = 0;
+// outside main. Setting a descriptor costs nothing per record, where blocking
+// and unblocking the signals would cost two system calls; the handler asks
+// what the descriptor is only when a signal comes.
+volatile std::sig_atomic_t heldDescriptor = -1;
+volatile std::sig_atomic_t firstSignal = 0;
 
 void EndBy(int signalNumber)
 {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signalNumber, &byDefault, nullptr);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    // Another of the four, pending or still to come, would otherwise be
+    // delivered first when it has the lower number.
+    action.sa_handler = SIG_IGN;
+    for (const int other : kEndingSignals) {
+        if (other != signalNumber)
+            ::sigaction(other, &action, nullptr);
+    }
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signalNumber, &action, nullptr);
     // Inside the handler the signal stays blocked until it returns, and is
     // then acted on by default.
     ::raise(signalNumber);
 }
 
+// A descriptor that cannot be asked about is the held one just closed: the
+// release follows at once.
+bool WritingToRegularFile()
+{
+    const int descriptor = heldDescriptor;
+    struct stat status {};
+    return descriptor >= 0 && (::fstat(descriptor, &status) != 0 || S_ISREG(status.st_mode));
+}
+
 extern "C" void OnEndingSignal(int signalNumber)
 {
-    if (holding == 0) {
-        EndBy(signalNumber);
-        return;
-    }
-    if (heldSignal == 0)
-        heldSignal = signalNumber;
+    if (firstSignal == 0)
+        firstSignal = signalNumber;
+    if (!WritingToRegularFile())
+        EndBy(firstSignal);
 }
 
 }  // namespace
-
-bool IsRegularFileOrAbsent(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return errno == ENOENT;
-    return S_ISREG(status.st_mode);
-}
 
 void CatchEndingSignals()
 {
@@ -63,18 +69,19 @@ void CatchEndingSignals()
     }
 }
 
-void HoldEndingSignals()
+void HoldEndingSignals(int descriptor)
 {
-    holding = 1;
+    heldDescriptor = descriptor;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void ReleaseEndingSignals()
 {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    holding = 0;
-    // One that arrives from here on ends the program in the handler.
-    if (const int signalNumber = heldSignal; signalNumber != 0)
+    heldDescriptor = -1;
+    // One that arrives from here on ends the program in the handler, by the
+    // first signal all the same.
+    if (const int signalNumber = firstSignal; signalNumber != 0)
         EndBy(signalNumber);
 }
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,14 +120,28 @@ int CollectRecords(const Settings& settings, int input, KeptRecords& kept)
     }
 }
 
+// Empties a regular file, as O_TRUNC would; anything else is left as it is.
+int Truncate(int output)
+{
+    struct stat status {};
+    if (::fstat(output, &status) != 0)
+        return errno;
+    if (S_ISREG(status.st_mode) && ::ftruncate(output, 0) != 0)
+        return errno;
+    return 0;
+}
+
 // Creates or truncates the output and writes the kept records one chunk per
 // write. Returns 0, or the errno of the first failure, the close included.
+// Ending signals are held from the open on, so a regular file is truncated
+// only once they wait; the caller releases them once it has reported.
 int WriteKept(const std::string& path, const KeptRecords& kept)
 {
-    const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (output < 0)
         return errno;
-    int error = 0;
+    HoldEndingSignals(output);
+    int error = Truncate(output);
     for (std::size_t i = 0; i < kept.chunks.size() && error == 0; ++i) {
         const bool last = i + 1 == kept.chunks.size();
         std::size_t written = 0;
@@ -159,9 +174,7 @@ int FilterFile(std::string_view program, const Settings& settings)
     }
     // From the truncation on, the output holds less than it should until the
     // close: in place, that is the input itself.
-    if (IsRegularFileOrAbsent(settings.outputPath))
-        CatchEndingSignals();
-    HoldEndingSignals();
+    CatchEndingSignals();
     const int writeError = WriteKept(settings.outputPath, kept);
     if (writeError != 0)
         ReportFailure(program, settings.outputPath, writeError);

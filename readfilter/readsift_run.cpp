@@ -40,8 +40,9 @@ bool IsTheInputFile(int input, const std::string& outputPath)
 
 // Appends one kept record to the output, reporting a failure against it: the
 // memory for the record's bytes is the write's too. A signal that would end
-// the run meanwhile waits until the record is out, or taken back, and the
-// file closed. Returns whether the record went out.
+// the run while the record goes to a regular file waits until the record is
+// out, or taken back, the file closed and a failure reported. Returns whether
+// the record went out.
 bool KeepRecord(std::string_view program, const std::string& outputPath, const Entry& entry,
                 std::string& recordBytes)
 {
@@ -51,10 +52,8 @@ bool KeepRecord(std::string_view program, const std::string& outputPath, const E
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     }
-    if (error == 0) {
-        HoldEndingSignals();
+    if (error == 0)
         error = AppendRecord(outputPath, recordBytes);
-    }
     if (error != 0)
         ReportFailure(program, outputPath, error);
     ReleaseEndingSignals();
@@ -118,8 +117,7 @@ int RunReadsift(std::string_view program, Overflow overflow, int argc, char** ar
             ReportFailure(program, settings.outputPath, "is the input file");
             return 1;
         }
-        if (IsRegularFileOrAbsent(settings.outputPath))
-            CatchEndingSignals();
+        CatchEndingSignals();
         const int status = FilterRecords(program, settings, input);
         ::close(input);
         return status;

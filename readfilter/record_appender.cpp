@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ending_signals.hpp"
 #include "line_reader.hpp"
 #include "write_all.hpp"
 
@@ -25,6 +26,7 @@ int AppendRecord(const std::string& path, std::string_view bytes)
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return errno;
+    HoldEndingSignals(descriptor);
     std::size_t written = 0;
     int error = WriteAll(descriptor, bytes.data(), bytes.size(), written);
     if (error != 0 && written > 0)

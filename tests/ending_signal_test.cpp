@@ -92,6 +92,28 @@ bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& ready, std::chron
     return false;
 }
 
+// Where in the kernel the program sleeps, such as "wait_for_partner" in the
+// open of a FIFO that has no other end yet; "" when it cannot be read.
+std::string WaitChannel(pid_t pid)
+{
+    return ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+}
+
+bool WaitsToReadAPipe(pid_t pid)
+{
+    return WaitChannel(pid).find("pipe_read") != std::string::npos;
+}
+
+bool WaitsToOpenAFifo(pid_t pid)
+{
+    return WaitChannel(pid) == "wait_for_partner";
+}
+
+bool IsTraced(pid_t pid)
+{
+    return ReadFile("/proc/" + std::to_string(pid) + "/status").find("TracerPid:\t0\n") == std::string::npos;
+}
+
 // Waits for the program to end; one that is still running after `limit` is
 // killed, and the failure says so.
 RunResult FinishWithin(const StartedProgram& started, std::chrono::seconds limit = 10s)
@@ -168,6 +190,38 @@ TEST_P(AppendingSignal, AnIgnoredSignalStaysIgnored)
 
 INSTANTIATE_TEST_SUITE_P(Builds, AppendingSignal, ::testing::Values(kReadsift, kPortable), TestName);
 
+// ---- readsift and readsift-portable: two signals at once ----
+
+class SecondSignal : public EndingSignal {};
+
+TEST_P(SecondSignal, ASignalThatComesWhileTheFirstIsActedOnChangesNothing)
+{
+    // strace sends SIGINT while the SIGTERM handler ends the run, as a
+    // second Ctrl-C or kill could; SIGINT, of the lower number, would
+    // otherwise be delivered before the SIGTERM that the handler raises.
+    const std::string strace = FindOnPath("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed: no second signal can be timed";
+    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+    const StartedProgram started = StartProgram(GetParam().path, KeepAll(in, out));
+    const int writer = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(AwaitWhileRunning(started.pid, [&] { return WaitsToReadAPipe(started.pid); }))
+        << "the program never waited for its input";
+    const StartedProgram tracer =
+        StartProgram(strace, {"-qq", "-o", "/dev/null", "-e", "trace=tgkill", "-e", "inject=tgkill:signal=SIGINT:when=1",
+                              "-p", std::to_string(started.pid)});
+    const bool traced = AwaitWhileRunning(started.pid, [&] { return IsTraced(started.pid); });
+    EXPECT_TRUE(traced) << "strace never attached";
+    ::kill(started.pid, SIGTERM);
+    const RunResult result = FinishWithin(started);
+    FinishProgram(tracer);
+    ::close(writer);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SecondSignal, ::testing::Values(kReadsift, kPortable), TestName);
+
 // ---- readsift-macos: the collected records written after the input ----
 
 TEST(CollectingSignal, TheTruncatedOutputIsWrittenWholeAndTheRunEndsByTheSignal)
@@ -233,6 +287,27 @@ TEST_P(AnyProgramSignal, ASignalWhileAReaderStallsEndsTheRunAtOnce)
     ::kill(started.pid, SIGTERM);
     const RunResult result = FinishWithin(started);
     ::close(reader);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+}
+
+TEST_P(AnyProgramSignal, ASignalWhileAnOutputThatBecameAFifoIsOpenedEndsTheRunAtOnce)
+{
+    // A consumer that makes its FIFO after starting the producer: the output
+    // is nothing at the start and a FIFO without a reader at the open.
+    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+    const StartedProgram started = StartProgram(GetParam().path, KeepAll(in, out));
+    const int writer = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(AwaitWhileRunning(started.pid, [&] { return WaitsToReadAPipe(started.pid); }))
+        << "the program never waited for its input";
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    ASSERT_EQ(::write(writer, kSmallRecord.data(), kSmallRecord.size()), static_cast<ssize_t>(kSmallRecord.size()));
+    // readsift-macos opens its output once the input has ended.
+    ::close(writer);
+    const bool opening = AwaitWhileRunning(started.pid, [&] { return WaitsToOpenAFifo(started.pid); });
+    EXPECT_TRUE(opening) << "the program never waited to open its output";
+    ::kill(started.pid, SIGTERM);
+    const RunResult result = FinishWithin(started, 1s);
     EXPECT_EQ(result.status, 128 + SIGTERM);
 }
 
