@@ -150,6 +150,20 @@ protected:
     ScratchDir dir;
     std::string in = dir.Path("in.fq");
     std::string out = dir.Path("out.fq");
+
+    // Starts the program on a FIFO as its input and returns once it waits for
+    // its first line, past its start; `writer` is the FIFO's other end.
+    StartedProgram StartWaitingForInput(int& writer)
+    {
+        EXPECT_EQ(::mkfifo(in.c_str(), 0600), 0);
+        const StartedProgram started = StartProgram(GetParam().path, KeepAll(in, out));
+        // Opens once the program has opened its end.
+        writer = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        EXPECT_TRUE(AwaitWhileRunning(started.pid, [&] { return WaitsToReadAPipe(started.pid); }))
+            << "the program never waited for its input";
+        return started;
+    }
 };
 
 // ---- readsift and readsift-portable: the record being appended ----
@@ -202,12 +216,8 @@ TEST_P(SecondSignal, ASignalThatComesWhileTheFirstIsActedOnChangesNothing)
     const std::string strace = FindOnPath("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed: no second signal can be timed";
-    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
-    const StartedProgram started = StartProgram(GetParam().path, KeepAll(in, out));
-    const int writer = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    EXPECT_TRUE(AwaitWhileRunning(started.pid, [&] { return WaitsToReadAPipe(started.pid); }))
-        << "the program never waited for its input";
+    int writer = -1;
+    const StartedProgram started = StartWaitingForInput(writer);
     const StartedProgram tracer =
         StartProgram(strace, {"-qq", "-o", "/dev/null", "-e", "trace=tgkill", "-e", "inject=tgkill:signal=SIGINT:when=1",
                               "-p", std::to_string(started.pid)});
@@ -250,12 +260,9 @@ class AnyProgramSignal : public EndingSignal {};
 TEST_P(AnyProgramSignal, ASignalWhileTheInputIsAwaitedEndsTheRunAtOnce)
 {
     const std::string earlier = "from an earlier run\n";
-    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
     WriteFile(out, earlier);
-    const StartedProgram started = StartProgram(GetParam().path, KeepAll(in, out));
-    // Opens once the program has opened its end; it then waits for more.
-    const int writer = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    int writer = -1;
+    const StartedProgram started = StartWaitingForInput(writer);
     ASSERT_EQ(::write(writer, kSmallRecord.data(), kSmallRecord.size()), static_cast<ssize_t>(kSmallRecord.size()));
     // readsift appends the record at once; then it is surely past its start.
     const bool appends = GetParam().name != kMacos.name;
@@ -294,12 +301,8 @@ TEST_P(AnyProgramSignal, ASignalWhileAnOutputThatBecameAFifoIsOpenedEndsTheRunAt
 {
     // A consumer that makes its FIFO after starting the producer: the output
     // is nothing at the start and a FIFO without a reader at the open.
-    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
-    const StartedProgram started = StartProgram(GetParam().path, KeepAll(in, out));
-    const int writer = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    EXPECT_TRUE(AwaitWhileRunning(started.pid, [&] { return WaitsToReadAPipe(started.pid); }))
-        << "the program never waited for its input";
+    int writer = -1;
+    const StartedProgram started = StartWaitingForInput(writer);
     ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
     ASSERT_EQ(::write(writer, kSmallRecord.data(), kSmallRecord.size()), static_cast<ssize_t>(kSmallRecord.size()));
     // readsift-macos opens its output once the input has ended.
