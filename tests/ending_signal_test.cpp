@@ -92,11 +92,17 @@ bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& ready, std::chron
     return false;
 }
 
+// What the system shows of a running program in /proc/PID/`name`.
+std::string ProcFile(pid_t pid, const std::string& name)
+{
+    return ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
 // Where in the kernel the program sleeps, such as "wait_for_partner" in the
-// open of a FIFO that has no other end yet; "" when it cannot be read.
+// open of a FIFO that has no other end yet.
 std::string WaitChannel(pid_t pid)
 {
-    return ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+    return ProcFile(pid, "wchan");
 }
 
 bool WaitsToReadAPipe(pid_t pid)
@@ -111,7 +117,7 @@ bool WaitsToOpenAFifo(pid_t pid)
 
 bool IsTraced(pid_t pid)
 {
-    return ReadFile("/proc/" + std::to_string(pid) + "/status").find("TracerPid:\t0\n") == std::string::npos;
+    return ProcFile(pid, "status").find("TracerPid:\t0\n") == std::string::npos;
 }
 
 // Waits for the program to end; one that is still running after `limit` is
