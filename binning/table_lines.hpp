@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "page_aligned.hpp"
+
 namespace binning {
 
 inline constexpr std::size_t kTableBuffer = 64 * 1024;
@@ -20,7 +22,7 @@ inline constexpr std::size_t kTableBuffer = 64 * 1024;
 template <typename OnLine>
 int ForEachLine(int descriptor, std::size_t bufferSize, OnLine&& onLine)
 {
-    std::vector<char> buffer(bufferSize > 0 ? bufferSize : 1);
+    std::vector<char, PageAligned<char>> buffer(bufferSize > 0 ? bufferSize : 1);
     std::size_t held = 0;  // the unfinished line at the front of the buffer
     for (;;) {
         if (held == buffer.size()) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunkSize = bufferSize != 0 ? bufferSize : readfilter::kReadChunk;
     readfilter::LineReader reader{.readSome = ReadChunk,
                                   .source = &source,
-                                  .chunk = std::make_unique_for_overwrite<char[]>(chunkSize),
+                                  .chunk = readfilter::PageBytes(chunkSize),
                                   .chunkSize = chunkSize};
 
     std::string line;

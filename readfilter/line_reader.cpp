@@ -27,7 +27,7 @@ ReadOutcome ReadInto(LineReader& reader, std::string& line)
     bool tookBytes = false;
     for (;;) {
         if (reader.begin < reader.end) {
-            const char* start = reader.chunk.get() + reader.begin;
+            const char* start = reader.chunk.data() + reader.begin;
             const std::size_t available = reader.end - reader.begin;
             const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
             if (newline != nullptr) {
@@ -41,7 +41,7 @@ ReadOutcome ReadInto(LineReader& reader, std::string& line)
         }
         if (reader.exhausted)
             return tookBytes ? ReadOutcome::Line : ReadOutcome::End;
-        const ssize_t got = reader.readSome(reader.source, reader.chunk.get(), reader.chunkSize);
+        const ssize_t got = reader.readSome(reader.source, reader.chunk.data(), reader.chunkSize);
         if (got < 0) {
             reader.error = errno;
             return ReadOutcome::Failed;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <sys/types.h>
+
+#include "page_aligned.hpp"
 
 namespace readfilter {
 
@@ -21,7 +22,7 @@ inline constexpr std::size_t kRetainedLineRoom = 64 * 1024;
 struct LineReader {
     ReadSome readSome = nullptr;
     void* source = nullptr;
-    std::unique_ptr<char[]> chunk = std::make_unique<char[]>(kReadChunk);
+    PageBytes chunk = PageBytes(kReadChunk);
     std::size_t chunkSize = kReadChunk;
     std::size_t begin = 0;
     std::size_t end = 0;

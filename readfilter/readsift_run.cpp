@@ -44,7 +44,7 @@ bool IsTheInputFile(int input, const std::string& outputPath)
 // out, or taken back, the file closed and a failure reported. Returns whether
 // the record went out.
 bool KeepRecord(std::string_view program, const std::string& outputPath, const Entry& entry,
-                std::string& recordBytes)
+                PageString& recordBytes)
 {
     int error = 0;
     try {
@@ -65,7 +65,7 @@ int FilterRecords(std::string_view program, const Settings& settings, int input)
 {
     LineReader reader{.readSome = ReadDescriptor, .source = &input};
     Entry entry;
-    std::string recordBytes;  // reused, so a kept record costs no allocation
+    PageString recordBytes;  // reused, so a kept record costs no allocation
     std::string* const slots[] = {&entry.header, &entry.sequence, &entry.separator, &entry.quality};
     int position = 0;
     std::uint64_t sequenceLength = 0;

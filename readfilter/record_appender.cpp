@@ -11,11 +11,11 @@
 
 namespace readfilter {
 
-void FormatRecord(const Entry& entry, std::string& bytes)
+void FormatRecord(const Entry& entry, PageString& bytes)
 {
     // As with line strings, one huge record does not pin its memory.
     if (bytes.capacity() > 4 * kRetainedLineRoom)
-        std::string().swap(bytes);
+        PageString().swap(bytes);
     bytes.clear();
     for (const std::string* line : {&entry.header, &entry.sequence, &entry.separator, &entry.quality})
         bytes.append(*line).push_back('\n');

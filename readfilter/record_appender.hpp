@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "entry.hpp"
+#include "page_aligned.hpp"
 
 namespace readfilter {
 
 // The record's four lines, each followed by a newline, in place of what
 // `bytes` held.
-void FormatRecord(const Entry& entry, std::string& bytes);
+void FormatRecord(const Entry& entry, PageString& bytes);
 
 // Appends `bytes` to the file at `path` (created when missing) with one write,
 // so appends from other processes cannot land inside them, and closes the file

@@ -455,6 +455,22 @@ TEST(ForEachLine, SplitsAtTheNewlineByteWhateverTheBufferSize)
     }
 }
 
+TEST(ForEachLine, ReadsIntoABufferThatStartsOnAPageBoundary)
+{
+    // Some processors copy a read to 16 bytes past a boundary five times
+    // slower; the first line lies where the first read put it.
+    ScratchDir scratch;
+    WriteFile(scratch.Path("table"), "value,count\n");
+    const int descriptor = ::open(scratch.Path("table").c_str(), O_RDONLY);
+    const char* firstLine = nullptr;
+    binning::ForEachLine(descriptor, binning::kTableBuffer, [&](std::string_view line) {
+        firstLine = line.data();
+        return false;
+    });
+    ::close(descriptor);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(firstLine) % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), 0u);
+}
+
 TEST(ForEachLine, StopsWhenAskedAndReportsAFailedRead)
 {
     ScratchDir scratch;

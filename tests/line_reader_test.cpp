@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,22 @@ TEST(LineReaderLongLines, GivesBackTheRoomOfAHugeLine)
     ASSERT_EQ(ReadLine(reader, line), ReadOutcome::Line);
     EXPECT_EQ(line, "short");
     EXPECT_LE(line.capacity(), readfilter::kRetainedLineRoom);
+}
+
+TEST(LineReaderChunk, ReadsIntoAChunkThatStartsOnAPageBoundary)
+{
+    // Some processors copy a read to 16 bytes past a boundary five times slower.
+    struct Seen {
+        char* into = nullptr;
+    } seen;
+    LineReader reader{.readSome = [](void* context, char* into, std::size_t) -> ssize_t {
+                          static_cast<Seen*>(context)->into = into;
+                          return 0;
+                      },
+                      .source = &seen};
+    std::string line;
+    ASSERT_EQ(ReadLine(reader, line), ReadOutcome::End);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(seen.into) % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), 0u);
 }
 
 TEST(LineReaderFailures, AFailedReadIsToldApartFromTheEnd)
