@@ -1,6 +1,7 @@
 #include "ending_signals.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -46,10 +47,14 @@ bool WritingToRegularFile()
 
 extern "C" void OnEndingSignal(int signalNumber)
 {
+    // The fstat fails on a just-closed descriptor, and the code interrupted
+    // may be about to read errno from a failed close.
+    const int interruptedErrno = errno;
     if (firstSignal == 0)
         firstSignal = signalNumber;
     if (!WritingToRegularFile())
         EndBy(firstSignal);
+    errno = interruptedErrno;
 }
 
 }  // namespace

@@ -133,8 +133,9 @@ int Truncate(int output)
 
 // Creates or truncates the output and writes the kept records one chunk per
 // write. Returns 0, or the errno of the first failure, the close included.
-// Ending signals are held from the open on, so a regular file is truncated
-// only once they wait; the caller releases them once it has reported.
+// Ending signals are held from the open to the close, so a regular file is
+// truncated only once they wait, and one that came meanwhile ends the program
+// before the caller can report a failure.
 int WriteKept(const std::string& path, const KeptRecords& kept)
 {
     const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -149,6 +150,7 @@ int WriteKept(const std::string& path, const KeptRecords& kept)
     }
     if (::close(output) != 0 && error == 0)
         error = errno;
+    ReleaseEndingSignals();
     return error;
 }
 
@@ -178,7 +180,6 @@ int FilterFile(std::string_view program, const Settings& settings)
     const int writeError = WriteKept(settings.outputPath, kept);
     if (writeError != 0)
         ReportFailure(program, settings.outputPath, writeError);
-    ReleaseEndingSignals();
     return writeError == 0 ? 0 : 1;
 }
 

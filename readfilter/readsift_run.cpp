@@ -41,8 +41,8 @@ bool IsTheInputFile(int input, const std::string& outputPath)
 // Appends one kept record to the output, reporting a failure against it: the
 // memory for the record's bytes is the write's too. A signal that would end
 // the run while the record goes to a regular file waits until the record is
-// out, or taken back, the file closed and a failure reported. Returns whether
-// the record went out.
+// out, or taken back, and the file closed; never for the report, as standard
+// error may block. Returns whether the record went out.
 bool KeepRecord(std::string_view program, const std::string& outputPath, const Entry& entry,
                 PageString& recordBytes)
 {
@@ -56,7 +56,6 @@ bool KeepRecord(std::string_view program, const std::string& outputPath, const E
         error = AppendRecord(outputPath, recordBytes);
     if (error != 0)
         ReportFailure(program, outputPath, error);
-    ReleaseEndingSignals();
     return error == 0;
 }
 

@@ -33,6 +33,7 @@ int AppendRecord(const std::string& path, std::string_view bytes)
         TakeBack(descriptor, written);
     if (::close(descriptor) != 0 && error == 0)
         error = errno;
+    ReleaseEndingSignals();
     return error;
 }
 

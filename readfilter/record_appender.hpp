@@ -17,7 +17,8 @@ void FormatRecord(const Entry& entry, PageString& bytes);
 // so appends from other processes cannot land inside them, and closes the file
 // again. Returns 0, or the errno of the first failure; bytes that went out only
 // in part are taken back out of the file (see TakeBack). Ending signals are
-// held from the open on; the caller releases them once it has reported.
+// held from the open to the close, so one that came meanwhile ends the program
+// before the caller can report a failure.
 int AppendRecord(const std::string& path, std::string_view bytes);
 
 // Cuts the `written` bytes that end at the descriptor's position off the file,

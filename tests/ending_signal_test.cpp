@@ -110,6 +110,11 @@ bool WaitsToReadAPipe(pid_t pid)
     return WaitChannel(pid).find("pipe_read") != std::string::npos;
 }
 
+bool WaitsToWriteAPipe(pid_t pid)
+{
+    return WaitChannel(pid).find("pipe_write") != std::string::npos;
+}
+
 bool WaitsToOpenAFifo(pid_t pid)
 {
     return WaitChannel(pid) == "wait_for_partner";
@@ -318,6 +323,37 @@ TEST_P(AnyProgramSignal, ASignalWhileAnOutputThatBecameAFifoIsOpenedEndsTheRunAt
     ::kill(started.pid, SIGTERM);
     const RunResult result = FinishWithin(started, 1s);
     EXPECT_EQ(result.status, 128 + SIGTERM);
+}
+
+TEST_P(AnyProgramSignal, ASignalWhileAFailureIsReportedToAStalledStandardErrorEndsTheRunAtOnce)
+{
+    // Standard error is a pipe that nobody reads and that is full, so the
+    // report of a failed write waits on it.
+    const std::string errors = dir.Path("errors");
+    ASSERT_EQ(::mkfifo(errors.c_str(), 0600), 0);
+    const int reader = ::open(errors.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int filler = ::open(errors.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    // Writes up to PIPE_BUF go in whole or not at all: single bytes fill the rest.
+    const std::string page(4096, 'x');
+    while (::write(filler, page.data(), page.size()) > 0) {
+    }
+    while (::write(filler, "x", 1) > 0) {
+    }
+    ::close(filler);
+    // The record is larger than the file-size limit lets the output grow.
+    WriteFile(in, LargeRecord(64u * 1024));
+    std::vector<std::string> arguments = {"-c", "ulimit -f 1 && exec \"$@\" 2>\"$0\"", errors, GetParam().path};
+    for (const std::string& argument : KeepAll(in, out))
+        arguments.push_back(argument);
+    const StartedProgram started = StartProgram("/bin/sh", arguments);
+    const bool reporting = AwaitWhileRunning(started.pid, [&] { return WaitsToWriteAPipe(started.pid); });
+    EXPECT_TRUE(reporting) << "the program never waited to report its failure";
+    ::kill(started.pid, SIGINT);
+    const RunResult result = FinishWithin(started, 1s);
+    ::close(reader);
+    EXPECT_EQ(result.status, 128 + SIGINT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, AnyProgramSignal, ::testing::Values(kReadsift, kPortable, kMacos), TestName);
